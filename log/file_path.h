@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "failure/run_error.h"
+
+namespace parmoden::log {
+
+enum class ReservedDevice { None, Null, Keyboard, Screen, Console, Printer, SerialPort };
+
+struct PreparedPath {
+  std::string name;  // what goes to the file system
+  ReservedDevice device = ReservedDevice::None;
+};
+
+// Every open of the program passes its path through here. Names go to the file system as written;
+// only the reserved device names are recognised, whatever their case.
+PreparedPath preparePath(const std::string& path, failure::ProgramPosition programPosition);
+
+}  // namespace parmoden::log

@@ -1,0 +1,197 @@
+#include "log/line_translator.h"
+
+#include "log/staged_text.h"
+
+namespace parmoden::log {
+namespace {
+
+constexpr std::size_t kKeyLength = 11;
+constexpr char kSeparatorByte = 42;
+constexpr std::string_view kStartKey = "Quillex Sta";
+constexpr std::string_view kEndKey = "Quillex End";
+constexpr std::string_view kTitleKey = "Toss/Scan S";
+constexpr std::string_view kHeadKey = "Conference ";
+
+struct FieldColumns {
+  std::size_t start;
+  std::size_t length;
+};
+constexpr FieldColumns kStartTime{20, 8};
+constexpr FieldColumns kStartDate{32, 8};
+constexpr FieldColumns kEndTime{18, 8};
+constexpr FieldColumns kEndDate{30, 8};
+constexpr FieldColumns kRowName{1, 40};
+constexpr FieldColumns kRowImported{43, 8};
+constexpr FieldColumns kRowExported{53, 8};
+constexpr FieldColumns kRowDupes{63, 8};
+
+constexpr std::string_view kColourCode = "@X0";
+constexpr std::string_view kSeparatorStart = "@X07@X0";
+const std::string kSeparatorStars(75, '*');
+constexpr std::string_view kProgramName = "Quillex @X0";
+constexpr std::string_view kStartedAt = "Started at @X0";
+constexpr std::string_view kEndedAt = "Ended at @X0";
+constexpr std::string_view kAfterTime = " @X0";
+constexpr std::string_view kStartOn = " on ";
+constexpr std::string_view kEndOn = "on @X0";
+constexpr std::string_view kFullStop = ".";
+constexpr std::string_view kSummaryIndent = "@X0F    @X0";
+constexpr std::string_view kSummaryTitle = "Toss/Scan Summary:";
+constexpr std::string_view kConferenceHead = "Conference                                @X0";
+constexpr std::string_view kImportedHead = "Imported  @X0";
+constexpr std::string_view kExportedHead = "Exported  @X0";
+constexpr std::string_view kDupesHead = "Dupes";
+constexpr std::string_view kRowStart = "@X0F";
+static_assert(kConferenceHead.size() == 45);
+
+constexpr int kNameStop = 9;
+constexpr int kImportedStop = 55;
+constexpr int kExportedStop = 69;
+constexpr int kDupesStop = 83;
+
+namespace position {
+constexpr failure::ProgramPosition kSeparatorText = 754;
+constexpr failure::ProgramPosition kSeparatorEnd = 758;
+constexpr failure::ProgramPosition kStartText = 1066;
+constexpr failure::ProgramPosition kStartEnd = 1070;
+constexpr failure::ProgramPosition kEndText = 1330;
+constexpr failure::ProgramPosition kEndEnd = 1334;
+constexpr failure::ProgramPosition kTitleText = 1401;
+constexpr failure::ProgramPosition kTitleEnd = 1405;
+constexpr failure::ProgramPosition kHeadText = 1541;
+constexpr failure::ProgramPosition kHeadEnd = 1545;
+constexpr failure::ProgramPosition kRowStart = 1673;
+constexpr failure::ProgramPosition kRowNamePad = 1680;
+constexpr failure::ProgramPosition kRowName = 1715;
+constexpr failure::ProgramPosition kRowImportedPad = 1722;
+constexpr failure::ProgramPosition kRowImported = 1757;
+constexpr failure::ProgramPosition kRowExportedPad = 1764;
+constexpr failure::ProgramPosition kRowExported = 1799;
+constexpr failure::ProgramPosition kRowDupesPad = 1806;
+constexpr failure::ProgramPosition kRowDupes = 1841;
+constexpr failure::ProgramPosition kRowEnd = 1845;
+}  // namespace position
+
+std::string_view cut(std::string_view trimmed, FieldColumns columns) {
+  return cutField(trimmed, columns.start, columns.length);
+}
+
+// Joins the pieces of one bulletin text; only colour values of thousands of bytes can make it
+// longer than a string may be.
+std::string joined(std::initializer_list<std::string_view> pieces,
+                   failure::ProgramPosition programPosition) {
+  std::size_t length = 0;
+  for (std::string_view piece : pieces) length += piece.size();
+  if (length > StagedText::kMaxStringLength) {
+    failure::raiseRunError(failure::error_number::kStringTooLong, programPosition);
+  }
+  return withinMemory(programPosition, [&] {
+    std::string text;
+    text.reserve(length);
+    for (std::string_view piece : pieces) text.append(piece);
+    return text;
+  });
+}
+
+}  // namespace
+
+std::string_view trimLine(std::string_view line) {
+  std::size_t first = line.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : line.substr(first);
+}
+
+LineKind classifyLine(std::string_view trimmed) {
+  if (!trimmed.empty() && trimmed.front() == kSeparatorByte) return LineKind::Separator;
+  std::string_view key = trimmed.substr(0, kKeyLength);
+  if (key == kStartKey) return LineKind::StartLine;
+  if (key == kEndKey) return LineKind::EndLine;
+  if (key == kTitleKey) return LineKind::SummaryTitle;
+  if (key == kHeadKey) return LineKind::SummaryHead;
+  return LineKind::SummaryRow;
+}
+
+std::string_view cutField(std::string_view trimmed, std::size_t startColumn, std::size_t length) {
+  if (startColumn > trimmed.size()) return {};
+  return trimmed.substr(startColumn - 1, length);
+}
+
+void LineTranslator::translateLine(std::string_view line) {
+  std::string_view trimmed = trimLine(line);
+  switch (classifyLine(trimmed)) {
+    case LineKind::Separator:
+      return writeSeparator();
+    case LineKind::StartLine:
+      return writeStartLine(trimmed);
+    case LineKind::EndLine:
+      return writeEndLine(trimmed);
+    case LineKind::SummaryTitle:
+      return writeSummaryTitle();
+    case LineKind::SummaryHead:
+      return writeSummaryHead();
+    case LineKind::SummaryRow:
+      return writeSummaryRow(trimmed);
+  }
+}
+
+void LineTranslator::writeSeparator() {
+  writeWholeLine({kSeparatorStart, config_.separatorColour, kSeparatorStars},
+                 position::kSeparatorText, position::kSeparatorEnd);
+}
+
+void LineTranslator::writeStartLine(std::string_view trimmed) {
+  const run::BulletinConfig& c = config_;
+  writeWholeLine({kColourCode, c.nameColour, kProgramName, c.textColour, kStartedAt, c.timeColour,
+                  cut(trimmed, kStartTime), kAfterTime, c.textColour, kStartOn, kColourCode,
+                  c.timeColour, cut(trimmed, kStartDate), kColourCode, c.textColour, kFullStop},
+                 position::kStartText, position::kStartEnd);
+}
+
+void LineTranslator::writeEndLine(std::string_view trimmed) {
+  const run::BulletinConfig& c = config_;
+  writeWholeLine({kColourCode, c.nameColour, kProgramName, c.textColour, kEndedAt, c.timeColour,
+                  cut(trimmed, kEndTime), kAfterTime, c.textColour, kEndOn, c.timeColour,
+                  cut(trimmed, kEndDate), kColourCode, c.textColour, kFullStop},
+                 position::kEndText, position::kEndEnd);
+}
+
+void LineTranslator::writeSummaryTitle() {
+  writeWholeLine({kSummaryIndent, config_.summaryTitleColour, kSummaryTitle},
+                 position::kTitleText, position::kTitleEnd);
+}
+
+void LineTranslator::writeSummaryHead() {
+  const run::BulletinConfig& c = config_;
+  writeWholeLine({kSummaryIndent, c.conferenceHeadColour, kConferenceHead, c.importedHeadColour,
+                  kImportedHead, c.exportedHeadColour, kExportedHead, c.dupesHeadColour,
+                  kDupesHead},
+                 position::kHeadText, position::kHeadEnd);
+}
+
+// The pads count the colour codes as bytes, so the fields line up on a screen that hides them.
+void LineTranslator::writeSummaryRow(std::string_view trimmed) {
+  const run::BulletinConfig& c = config_;
+  writer_.writeText(kRowStart, position::kRowStart);
+  writer_.padToColumn(kNameStop, position::kRowNamePad);
+  writeRowItem(c.conferenceColour, cut(trimmed, kRowName), position::kRowName);
+  writer_.padToColumn(kImportedStop, position::kRowImportedPad);
+  writeRowItem(c.importedColour, cut(trimmed, kRowImported), position::kRowImported);
+  writer_.padToColumn(kExportedStop, position::kRowExportedPad);
+  writeRowItem(c.exportedColour, cut(trimmed, kRowExported), position::kRowExported);
+  writer_.padToColumn(kDupesStop, position::kRowDupesPad);
+  writeRowItem(c.dupesColour, cut(trimmed, kRowDupes), position::kRowDupes);
+  writer_.endLine(position::kRowEnd);
+}
+
+void LineTranslator::writeWholeLine(std::initializer_list<std::string_view> pieces,
+                                    failure::ProgramPosition textPosition,
+                                    failure::ProgramPosition endPosition) {
+  writer_.writeText(joined(pieces, textPosition), textPosition);
+  writer_.endLine(endPosition);
+}
+
+void LineTranslator::writeRowItem(std::string_view colour, std::string_view field,
+                                  failure::ProgramPosition programPosition) {
+  writer_.writeText(joined({kColourCode, colour, field}, programPosition), programPosition);
+}
+
+}  // namespace parmoden::log

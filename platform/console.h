@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+namespace parmoden::platform {
+
+// The screen the sysop watches, kept apart from standard output so redirecting output never
+// captures it.
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  virtual void clearScreen() = 0;
+  virtual void showReport(std::string_view report) = 0;
+};
+
+}  // namespace parmoden::platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/console.h"
+
+namespace parmoden::platform {
+
+// The controlling terminal when there is one; without it nothing is cleared and the report goes
+// to standard error as a line of its own.
+class TerminalConsole final : public Console {
+ public:
+  TerminalConsole();
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+  ~TerminalConsole() override;
+
+  void clearScreen() override;
+  void showReport(std::string_view report) override;
+
+ private:
+  int terminal_ = -1;
+};
+
+// Ctrl+Break (SIGINT) is ignored while one of these lives.
+class BreakGuard {
+ public:
+  BreakGuard();
+  BreakGuard(const BreakGuard&) = delete;
+  BreakGuard& operator=(const BreakGuard&) = delete;
+  ~BreakGuard();
+
+ private:
+  void (*previous_)(int) = nullptr;
+};
+
+}  // namespace parmoden::platform

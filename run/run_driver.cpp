@@ -1,0 +1,52 @@
+#include "run/run_driver.h"
+
+#include <new>
+
+#include "bulletin/bulletin_writer.h"
+#include "failure/failure_report.h"
+#include "log/line_translator.h"
+#include "log/log_reader.h"
+#include "run/config_reader.h"
+
+namespace parmoden::run {
+namespace {
+
+constexpr failure::ProgramPosition kOpenLogPosition = 551;
+constexpr failure::ProgramPosition kOpenBulletinPosition = 575;
+constexpr failure::ProgramPosition kEndTestPosition = 582;
+constexpr failure::ProgramPosition kReadLinePosition = 629;
+
+}  // namespace
+
+void RunDriver::run() {
+  console_.clearScreen();
+  const BulletinConfig config = loadConfig(files_, openFiles_);
+  log::LogReader log(files_, openFiles_);
+  log.open(config.logPath, kOpenLogPosition);
+  bulletin::BulletinWriter bulletin(files_, openFiles_);
+  bulletin.openAppend(config.bulletinPath, kOpenBulletinPosition);
+  log::LineTranslator translator(config, bulletin);
+  while (!log.atEnd(kEndTestPosition)) {
+    translator.translateLine(log.readLine(kReadLinePosition));
+  }
+  endRun();
+}
+
+int runProgram(platform::FileSystem& files, platform::Console& console) {
+  RunDriver driver(files, console);
+  try {
+    driver.run();
+    return 0;
+  } catch (const failure::RunError& error) {
+    failure::reportFailure(console, error);
+    driver.endRun();
+    return error.errorNumber();
+  } catch (const std::bad_alloc&) {
+    const failure::RunError outOfMemory(failure::error_number::kOutOfMemory, 0);
+    failure::reportFailure(console, outOfMemory);
+    driver.endRun();
+    return outOfMemory.errorNumber();
+  }
+}
+
+}  // namespace parmoden::run

@@ -1,0 +1,166 @@
+#include "bulletin/bulletin_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "memory_file_system.h"
+
+namespace parmoden::bulletin {
+namespace {
+
+using testing::MemoryFileSystem;
+
+constexpr failure::ProgramPosition kHere = 1673;
+
+struct AppendCase {
+  const char* name;
+  std::optional<std::string> oldBulletin;
+  std::string newText;
+  std::string expected;
+};
+
+class Appending : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(Appending, WritesOverTheOldEndMarker) {
+  MemoryFileSystem files;
+  if (GetParam().oldBulletin) files.files["b.bbs"] = *GetParam().oldBulletin;
+  run::OpenFileList openFiles(files);
+  BulletinWriter writer(files, openFiles);
+  writer.openAppend("b.bbs", 575);
+  writer.writeText(GetParam().newText, kHere);
+  writer.close(0);
+  EXPECT_EQ(files.files["b.bbs"], GetParam().expected);
+}
+
+const std::string kOld300 = std::string(300, 'o');
+
+INSTANTIATE_TEST_SUITE_P(
+    OldBulletins, Appending,
+    ::testing::Values(
+        AppendCase{"missingIsCreated", std::nullopt, "new", "new"},
+        AppendCase{"ctrlZAtTheEnd", "ABC\r\n\x1a", "new", "ABC\r\nnew"},
+        AppendCase{"noCtrlZ", "ABC", "new", "ABCnew"},
+        AppendCase{"ctrlZBeforeTheLast256Bytes", "\x1a" + std::string(299, 'o'), "new",
+                   "\x1a" + std::string(299, 'o') + "new"},
+        AppendCase{"ctrlZExactly256BeforeTheEnd", "x\x1a" + std::string(255, 'o'), "new",
+                   "xnew" + std::string(253, 'o')},
+        AppendCase{"firstOfTwoCtrlZ", "A\x1a" "B\x1a", "new", "Anew"},
+        AppendCase{"oldBytesBehindTheMarkerStay", "A\x1a" "0123456789", "new", "Anew23456789"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BulletinWriter, EmptyTextWritesNothing) {
+  MemoryFileSystem files;
+  run::OpenFileList openFiles(files);
+  BulletinWriter writer(files, openFiles);
+  writer.openAppend("b.bbs", 575);
+  std::size_t before = files.callCount;
+  writer.writeText("", kHere);
+  EXPECT_EQ(files.callCount, before);
+  EXPECT_EQ(writer.column(), 0u);
+}
+
+struct PadCase {
+  const char* name;
+  std::size_t startColumn;
+  int n;
+  std::vector<std::string> writes;
+  std::size_t column;
+};
+
+class Padding : public ::testing::TestWithParam<PadCase> {};
+
+TEST_P(Padding, WritesSpacesInPiecesOfSixteen) {
+  MemoryFileSystem files;
+  run::OpenFileList openFiles(files);
+  BulletinWriter writer(files, openFiles);
+  writer.openAppend("b.bbs", 575);
+  writer.writeText(std::string(GetParam().startColumn, 'x'), kHere);
+  std::size_t firstPadCall = files.calls.size();
+  writer.padToColumn(GetParam().n, kHere);
+  std::vector<std::string> writes(files.calls.begin() + static_cast<long>(firstPadCall),
+                                  files.calls.end());
+  EXPECT_EQ(writes, GetParam().writes);
+  EXPECT_EQ(writer.column(), GetParam().column);
+}
+
+std::string writeOf(std::string bytes) { return "write " + bytes; }
+std::vector<std::string> spacePieces(std::size_t count) {
+  std::vector<std::string> pieces;
+  for (; count > 16; count -= 16) pieces.push_back(writeOf(std::string(16, ' ')));
+  if (count > 0) pieces.push_back(writeOf(std::string(count, ' ')));
+  return pieces;
+}
+std::vector<std::string> lineEndThen(std::vector<std::string> pieces) {
+  pieces.insert(pieces.begin(), writeOf("\r\n"));
+  return pieces;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, Padding,
+    ::testing::Values(PadCase{"toNineAfterCode", 4, 9, spacePieces(4), 8},
+                      PadCase{"twoSpaces", 52, 55, spacePieces(2), 54},
+                      PadCase{"pastTheStop", 60, 55, lineEndThen(spacePieces(54)), 54},
+                      PadCase{"alreadyThere", 8, 9, {}, 8},
+                      PadCase{"oneAtStart", 0, 1, {}, 0}, PadCase{"zeroAtStart", 0, 0, {}, 0},
+                      PadCase{"tooHighAtStart", 0, 257, {}, 0},
+                      PadCase{"negativePastStart", 3, -5, {writeOf("\r\n")}, 0},
+                      PadCase{"zeroPastStart", 3, 0, {writeOf("\r\n")}, 0},
+                      PadCase{"highest", 0, 256, spacePieces(255), 255}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BulletinWriter, PadOf255IsSixteenWrites) { EXPECT_EQ(spacePieces(255).size(), 16u); }
+
+struct OpenFailure {
+  const char* name;
+  std::string path;
+  int errorNumber;
+};
+
+class BulletinOpenFailures : public ::testing::TestWithParam<OpenFailure> {};
+
+TEST_P(BulletinOpenFailures, FailWithTheirNumberAndCreateNothing) {
+  MemoryFileSystem files;
+  files.characterDevices.insert("/dev/null");
+  files.files["ro.bbs"] = "old";
+  files.readOnly.insert("ro.bbs");
+  run::OpenFileList openFiles(files);
+  BulletinWriter writer(files, openFiles);
+  try {
+    writer.openAppend(GetParam().path, 575);
+    FAIL() << "no RunError";
+  } catch (const failure::RunError& error) {
+    EXPECT_EQ(error.errorNumber(), GetParam().errorNumber);
+    EXPECT_EQ(error.programPosition(), 575u);
+  }
+  EXPECT_EQ(files.files.size(), 1u);
+  EXPECT_EQ(files.files["ro.bbs"], "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BulletinOpenFailures,
+    ::testing::Values(OpenFailure{"empty", "", 64}, OpenFailure{"wildcard", "b*.bbs", 64},
+                      OpenFailure{"printer", "LPT1:", 54}, OpenFailure{"serial", "com1:", 54},
+                      OpenFailure{"keyboard", "kybd:", 54}, OpenFailure{"null", "NULL:", 54},
+                      OpenFailure{"characterDevice", "/dev/null", 54},
+                      OpenFailure{"missingDirectory", "nodir/b.bbs", 76},
+                      OpenFailure{"readOnly", "ro.bbs", 75}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BulletinWriter, ShortWriteFailsWith61AndKeepsWhatTheDiskTook) {
+  MemoryFileSystem files;
+  run::OpenFileList openFiles(files);
+  BulletinWriter writer(files, openFiles);
+  writer.openAppend("b.bbs", 575);
+  files.injected = MemoryFileSystem::InjectedFault{files.callCount + 1,
+                                                   MemoryFileSystem::Fault::WriteShort, 0};
+  try {
+    writer.writeText("abcdef", 1757);
+    FAIL() << "no RunError";
+  } catch (const failure::RunError& error) {
+    EXPECT_EQ(error.errorNumber(), 61);
+    EXPECT_EQ(error.programPosition(), 1757u);
+  }
+  EXPECT_EQ(files.files["b.bbs"], "abc");
+}
+
+}  // namespace
+}  // namespace parmoden::bulletin

@@ -1,0 +1,168 @@
+#include "log/log_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "failure/run_error.h"
+#include "memory_file_system.h"
+
+namespace parmoden::log {
+namespace {
+
+using testing::MemoryFileSystem;
+
+constexpr failure::ProgramPosition kHere = 629;
+
+struct LogCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+std::vector<std::string> readAllLines(MemoryFileSystem& files) {
+  run::OpenFileList openFiles(files);
+  LogReader reader(files, openFiles);
+  reader.open("toss.log", kHere);
+  std::vector<std::string> lines;
+  while (!reader.atEnd(kHere)) lines.push_back(reader.readLine(kHere));
+  return lines;
+}
+
+class LogLines : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(LogLines, ReadsTheLinesOfTheLog) {
+  MemoryFileSystem files;
+  files.files["toss.log"] = GetParam().bytes;
+  EXPECT_EQ(readAllLines(files), GetParam().lines);
+}
+
+std::string repeated(char byte, std::size_t count) { return std::string(count, byte); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, LogLines,
+    ::testing::Values(
+        LogCase{"empty", "", {}},
+        LogCase{"ctrlZFirst", "\x1a" "A\r\n", {}},
+        LogCase{"noFinalLineEnd", "A\r\nB", {"A", "B"}},
+        LogCase{"emptyLineBetween", "A\r\r\nB\r\n", {"A", "", "B"}},
+        LogCase{"secondLfStartsNextLine", "A\r\n\nB\r\n", {"A", "\nB"}},
+        LogCase{"loneLfStaysInLine", "A\nB\r\n", {"A\nB"}},
+        LogCase{"ctrlZEndsText", "A\x1a" "B\r\n", {"A"}},
+        LogCase{"tabAndNulKept", std::string("\tA\0B\r\n", 6), {std::string("\tA\0B", 4)}},
+        LogCase{"onlyLineEnd", "\r\n", {""}},
+        LogCase{"crLfAcrossBlockBoundary", repeated('x', 127) + "\r\nB",
+                {repeated('x', 127), "B"}},
+        LogCase{"crEndsBlockWithoutLf", repeated('x', 127) + "\rB", {repeated('x', 127), "B"}},
+        LogCase{"line256", repeated('a', 256) + "\r\n", {repeated('a', 256)}},
+        LogCase{"line257", repeated('a', 257) + "\r\n" + "b", {repeated('a', 257), "b"}},
+        LogCase{"longestLine", repeated('a', 32750), {repeated('a', 32750)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LogReader, LineOfMoreThan32750BytesFailsWith15) {
+  MemoryFileSystem files;
+  files.files["toss.log"] = "ok\r\n" + repeated('a', 32751) + "\r\n";
+  run::OpenFileList openFiles(files);
+  LogReader reader(files, openFiles);
+  reader.open("toss.log", 551);
+  EXPECT_EQ(reader.readLine(kHere), "ok");
+  try {
+    reader.readLine(kHere);
+    FAIL() << "no RunError";
+  } catch (const failure::RunError& error) {
+    EXPECT_EQ(error.errorNumber(), 15);
+    EXPECT_EQ(error.programPosition(), kHere);
+  }
+}
+
+TEST(LogReader, ReadLineAtTheEndFailsWith62AndAtEndStaysTrue) {
+  for (std::string bytes : {"", "A\r\n", "A\r\n\x1a" "B"}) {
+    MemoryFileSystem files;
+    files.files["toss.log"] = bytes;
+    run::OpenFileList openFiles(files);
+    LogReader reader(files, openFiles);
+    reader.open("toss.log", 551);
+    while (!reader.atEnd(582)) reader.readLine(kHere);
+    EXPECT_TRUE(reader.atEnd(582));
+    EXPECT_THROW(
+        {
+          try {
+            reader.readLine(kHere);
+          } catch (const failure::RunError& error) {
+            EXPECT_EQ(error.errorNumber(), 62);
+            throw;
+          }
+        },
+        failure::RunError);
+  }
+}
+
+TEST(LogReader, ReadsEachBlockWithOneSeekAndOneRead) {
+  MemoryFileSystem files;
+  files.files["toss.log"] = repeated('x', 300) + "\r\n";
+  readAllLines(files);
+  std::vector<std::string> expected = {"open toss.log", "device", "seek", "read", "seek", "read",
+                                       "seek",          "read",   "seek", "read", "close"};
+  EXPECT_EQ(files.calls, expected);
+}
+
+struct OpenFailure {
+  const char* name;
+  std::string path;
+  int errorNumber;
+};
+
+class LogOpenFailures : public ::testing::TestWithParam<OpenFailure> {};
+
+TEST_P(LogOpenFailures, FailWithTheirNumber) {
+  MemoryFileSystem files;
+  files.characterDevices.insert("/dev/tty");
+  run::OpenFileList openFiles(files);
+  LogReader reader(files, openFiles);
+  try {
+    reader.open(GetParam().path, 551);
+    FAIL() << "no RunError";
+  } catch (const failure::RunError& error) {
+    EXPECT_EQ(error.errorNumber(), GetParam().errorNumber);
+    EXPECT_EQ(error.programPosition(), 551u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LogOpenFailures,
+    ::testing::Values(OpenFailure{"empty", "", 64}, OpenFailure{"star", "toss*.log", 64},
+                      OpenFailure{"question", "toss?.log", 64},
+                      OpenFailure{"missing", "missing.log", 53},
+                      OpenFailure{"missingDirectory", "nodir/toss.log", 76},
+                      OpenFailure{"nullDevice", "null:", 54},
+                      OpenFailure{"printer", "Lpt2:anything", 54},
+                      OpenFailure{"screen", "SCRN:", 54}, OpenFailure{"console", "cons:", 54}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LogReader, KeyboardOpensButItsEndTestFailsWith54) {
+  MemoryFileSystem files;
+  run::OpenFileList openFiles(files);
+  LogReader reader(files, openFiles);
+  reader.open("KYBD:", 551);
+  try {
+    reader.atEnd(582);
+    FAIL() << "no RunError";
+  } catch (const failure::RunError& error) {
+    EXPECT_EQ(error.errorNumber(), 54);
+    EXPECT_EQ(error.programPosition(), 582u);
+  }
+}
+
+TEST(LogReader, CharacterDeviceReadsByteByByteAndKeepsTheLfAfterCr) {
+  MemoryFileSystem files;
+  files.characterDevices.insert("/dev/ttyS1");
+  files.files["/dev/ttyS1"] = "A\r\nB\x1a";
+  run::OpenFileList openFiles(files);
+  LogReader reader(files, openFiles);
+  reader.open("com2:", 551);
+  std::vector<std::string> lines;
+  while (!reader.atEnd(582)) lines.push_back(reader.readLine(kHere));
+  EXPECT_EQ(lines, (std::vector<std::string>{"A", "\nB"}));
+  EXPECT_EQ(files.calls[2], "raw");
+}
+
+}  // namespace
+}  // namespace parmoden::log

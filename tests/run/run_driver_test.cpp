@@ -1,0 +1,109 @@
+#include "run/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "memory_file_system.h"
+#include "run_fixture.h"
+
+namespace parmoden::run {
+namespace {
+
+using testing::configFileText;
+using testing::MemoryFileSystem;
+using testing::RecordingConsole;
+
+struct RunOutcome {
+  int exitStatus;
+  std::vector<std::string> reports;
+  int clears;
+};
+
+RunOutcome runOn(MemoryFileSystem& files) {
+  RecordingConsole console;
+  int status = runProgram(files, console);
+  return RunOutcome{status, console.reports, console.clears};
+}
+
+TEST(RunDriver, OpensInOrderTranslatesEveryLineAndClosesNewestFirst) {
+  MemoryFileSystem files;
+  files.files["PARMODEN.CFG"] = configFileText("toss.log", "bulletin.bbs");
+  files.files["toss.log"] = "*\r\nNetmail\r\n";
+  RunOutcome outcome = runOn(files);
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_TRUE(outcome.reports.empty());
+  EXPECT_EQ(outcome.clears, 1);
+  EXPECT_EQ(files.openedPaths(),
+            (std::vector<std::string>{"PARMODEN.CFG", "toss.log", "bulletin.bbs"}));
+  EXPECT_EQ(files.openHandleCount(), 0u);
+  std::size_t closes = 0;
+  for (const std::string& call : files.calls) closes += call == "close";
+  EXPECT_EQ(closes, 3u);
+  const std::string& bulletin = files.files["bulletin.bbs"];
+  EXPECT_EQ(bulletin.substr(0, 8), "@X07@X01");
+  EXPECT_EQ(std::count(bulletin.begin(), bulletin.end(), '\n'), 2);
+  // The configuration file is closed before the log is opened.
+  auto firstClose = std::find(files.calls.begin(), files.calls.end(), "close");
+  auto logOpen = std::find(files.calls.begin(), files.calls.end(), "open toss.log");
+  EXPECT_LT(firstClose, logOpen);
+}
+
+TEST(RunDriver, EmptyLogCreatesAnEmptyBulletin) {
+  for (std::string log : {"", "\x1aNetmail\r\n"}) {
+    MemoryFileSystem files;
+    files.files["PARMODEN.CFG"] = configFileText("toss.log", "bulletin.bbs");
+    files.files["toss.log"] = log;
+    EXPECT_EQ(runOn(files).exitStatus, 0);
+    ASSERT_TRUE(files.files.contains("bulletin.bbs"));
+    EXPECT_EQ(files.files["bulletin.bbs"], "");
+  }
+}
+
+TEST(RunDriver, FailuresLeaveLaterFilesUntouched) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> config;
+    std::optional<std::string> log;
+    std::string report;
+  };
+  for (const Case& c : {
+           Case{"noConfig", std::nullopt, "x\r\n", "Error 53 at pgm-ctr: 265"},
+           Case{"fewValues", "toss.log\r\nbulletin.bbs\r\n", "x\r\n", "Error 62 at pgm-ctr: 309"},
+           Case{"noLog", configFileText("toss.log", "bulletin.bbs"), std::nullopt,
+                "Error 53 at pgm-ctr: 551"},
+           Case{"emptyLogPath", configFileText("", "bulletin.bbs"), "x\r\n",
+                "Error 64 at pgm-ctr: 551"},
+       }) {
+    MemoryFileSystem files;
+    if (c.config) files.files["PARMODEN.CFG"] = *c.config;
+    if (c.log) files.files["toss.log"] = *c.log;
+    RunOutcome outcome = runOn(files);
+    EXPECT_EQ(outcome.reports, std::vector<std::string>{c.report}) << c.name;
+    EXPECT_EQ(outcome.clears, 1) << c.name;
+    EXPECT_FALSE(files.files.contains("bulletin.bbs")) << c.name;
+    EXPECT_EQ(files.openHandleCount(), 0u) << c.name;
+  }
+}
+
+TEST(RunDriver, FailureInTheLoopKeepsWhatWasWrittenAndExitsWithTheNumber) {
+  MemoryFileSystem files;
+  files.files["PARMODEN.CFG"] = configFileText("toss.log", "bulletin.bbs");
+  files.files["toss.log"] = "*\r\n" + std::string(32751, 'a') + "\r\n*\r\n";
+  RunOutcome outcome = runOn(files);
+  EXPECT_EQ(outcome.exitStatus, 15);
+  EXPECT_EQ(outcome.reports, std::vector<std::string>{"Error 15 at pgm-ctr: 629"});
+  EXPECT_EQ(files.files["bulletin.bbs"], "@X07@X01" + std::string(75, '*') + "\r\n");
+  EXPECT_EQ(files.openHandleCount(), 0u);
+}
+
+TEST(RunDriver, BulletinInMissingDirectoryFailsWith76AndTheLogIsClosed) {
+  MemoryFileSystem files;
+  files.files["PARMODEN.CFG"] = configFileText("toss.log", "nodir/bulletin.bbs");
+  files.files["toss.log"] = "x\r\n";
+  RunOutcome outcome = runOn(files);
+  EXPECT_EQ(outcome.reports, std::vector<std::string>{"Error 76 at pgm-ctr: 575"});
+  EXPECT_EQ(outcome.exitStatus, 76);
+  EXPECT_EQ(files.openHandleCount(), 0u);
+}
+
+}  // namespace
+}  // namespace parmoden::run
