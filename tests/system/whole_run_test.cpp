@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "child_process.h"
+
+namespace parmoden::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kLog = "Quillex Started at 21:05:33 on 03-14-96\r\nNetmail\r\n";
+const std::string kBulletin =
+    "@X0EQuillex @X0BStarted at @X0F21:05:33 @X0B on @X0F03-14-96@X0B.\r\n"
+    "@X0F    @X0ANetmail                                   @X0F          @X0F          @X0F\r\n";
+
+std::string config(const std::string& logPath, const std::string& bulletinPath) {
+  return logPath + "\r\n" + bulletinPath + "\r\n" + kColours;
+}
+
+struct RunCase {
+  const char* name;
+  std::optional<std::string> configFile;  // PARMODEN.CFG, absent when empty
+  std::string report;                     // on standard error, without its newline
+  std::string bulletin;                   // bulletin.bbs afterwards; absent when empty
+};
+
+class WholeRuns : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(WholeRuns, GiveTheirBulletinReportAndExitStatus) {
+  TemporaryDirectory dir;
+  fs::create_directory(dir / "adir");
+  writeFile(dir / "toss.log", kLog);
+  if (GetParam().configFile) writeFile(dir / "PARMODEN.CFG", *GetParam().configFile);
+
+  ChildOutcome outcome = runChild(inDirectory(dir.path()));
+
+  EXPECT_EQ(outcome.standardOutput, "");
+  if (GetParam().report.empty()) {
+    EXPECT_EQ(outcome.standardError, "");
+    EXPECT_EQ(outcome.exitStatus, 0);
+  } else {
+    EXPECT_EQ(outcome.standardError, GetParam().report + "\n");
+    EXPECT_EQ(outcome.exitStatus, std::stoi(GetParam().report.substr(6)));
+  }
+  if (GetParam().bulletin.empty()) {
+    EXPECT_FALSE(fs::exists(dir / "bulletin.bbs"));
+  } else {
+    EXPECT_EQ(readFile(dir / "bulletin.bbs"), GetParam().bulletin);
+  }
+  EXPECT_EQ(readFile(dir / "toss.log"), kLog) << "the log is never changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WholeRuns,
+    ::testing::Values(
+        RunCase{"normal", config("toss.log", "bulletin.bbs"), "", kBulletin},
+        RunCase{"noConfig", std::nullopt, "Error 53 at pgm-ctr: 265", ""},
+        RunCase{"configWithLfLineEnds", "toss.log\nbulletin.bbs\n9\n", "Error 62 at pgm-ctr: 292",
+                ""},
+        RunCase{"fourteenValues",
+                "toss.log\r\nbulletin.bbs\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n"
+                "9\r\nA\r\nB\r\nC\r\n",
+                "Error 62 at pgm-ctr: 513", ""},
+        RunCase{"missingLog", config("none.log", "bulletin.bbs"), "Error 53 at pgm-ctr: 551", ""},
+        RunCase{"namesAreCaseSensitive", config("TOSS.LOG", "bulletin.bbs"),
+                "Error 53 at pgm-ctr: 551", ""},
+        RunCase{"logInMissingDirectory", config("nodir/toss.log", "bulletin.bbs"),
+                "Error 76 at pgm-ctr: 551", ""},
+        RunCase{"logIsADirectory", config("adir", "bulletin.bbs"), "Error 75 at pgm-ctr: 551", ""},
+        RunCase{"logIsAReservedDevice", config("lpt1:", "bulletin.bbs"), "Error 54 at pgm-ctr: 551",
+                ""},
+        RunCase{"bulletinInMissingDirectory", config("toss.log", "nodir/bulletin.bbs"),
+                "Error 76 at pgm-ctr: 575", ""},
+        RunCase{"bulletinIsADirectory", config("toss.log", "adir"), "Error 75 at pgm-ctr: 575", ""},
+        RunCase{"bulletinIsACharacterDevice", config("toss.log", "/dev/null"),
+                "Error 54 at pgm-ctr: 575", ""},
+        RunCase{"wildcardInBulletinPath", config("toss.log", "bull*.bbs"),
+                "Error 64 at pgm-ctr: 575", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WholeRun, ExampleDirectoryGivesTheExpectedBulletin) {
+  TemporaryDirectory dir;
+  for (const char* name : {"PARMODEN.CFG", "toss.log"}) {
+    fs::copy_file(fs::path(PARMODEN_EXAMPLE_DIR) / name, dir / name);
+  }
+  ChildOutcome outcome = runChild(inDirectory(dir.path()));
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"),
+            readFile(fs::path(PARMODEN_EXAMPLE_DIR) / "../tests/system/example-bulletin.bbs"));
+}
+
+TEST(WholeRun, SecondRunOverTheSameLogAppendsTheSameLinesAgain) {
+  TemporaryDirectory dir;
+  writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
+  writeFile(dir / "toss.log", kLog);
+  writeFile(dir / "bulletin.bbs", "Old news\r\n\x1a");
+  EXPECT_EQ(runChild(inDirectory(dir.path())).exitStatus, 0);
+  EXPECT_EQ(runChild(inDirectory(dir.path())).exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"), "Old news\r\n" + kBulletin + kBulletin);
+}
+
+// Cutting a long path short would open, or create, some other file than the one named.
+TEST(WholeRun, PathsLongerThan255BytesAreUsedWhole) {
+  TemporaryDirectory dir;
+  fs::path deep = dir.path();
+  std::string relative;
+  for (int level = 0; level < 3; ++level) {
+    std::string name(100, static_cast<char>('a' + level));
+    deep /= name;
+    relative += name + "/";
+  }
+  fs::create_directories(deep);
+  writeFile(deep / "toss.log", kLog);
+  writeFile(dir / "PARMODEN.CFG", config(relative + "toss.log", relative + "bulletin.bbs"));
+  ASSERT_GT(relative.size(), 255u);
+  EXPECT_EQ(runChild(inDirectory(dir.path())).exitStatus, 0);
+  EXPECT_EQ(readFile(deep / "bulletin.bbs"), kBulletin);
+}
+
+}  // namespace
+}  // namespace parmoden::testing
