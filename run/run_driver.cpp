@@ -32,20 +32,25 @@ void RunDriver::run() {
   endRun();
 }
 
+namespace {
+
+int endFailedRun(RunDriver& driver, platform::Console& console, const failure::RunError& error) {
+  failure::reportFailure(console, error);
+  driver.endRun();
+  return error.errorNumber();
+}
+
+}  // namespace
+
 int runProgram(platform::FileSystem& files, platform::Console& console) {
   RunDriver driver(files, console);
   try {
     driver.run();
     return 0;
   } catch (const failure::RunError& error) {
-    failure::reportFailure(console, error);
-    driver.endRun();
-    return error.errorNumber();
+    return endFailedRun(driver, console, error);
   } catch (const std::bad_alloc&) {
-    const failure::RunError outOfMemory(failure::error_number::kOutOfMemory, 0);
-    failure::reportFailure(console, outOfMemory);
-    driver.endRun();
-    return outOfMemory.errorNumber();
+    return endFailedRun(driver, console, failure::RunError(failure::error_number::kOutOfMemory, 0));
   }
 }
 
