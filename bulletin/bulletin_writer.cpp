@@ -80,8 +80,8 @@ void BulletinWriter::close(failure::ProgramPosition programPosition) {
 }
 
 void BulletinWriter::writeBytes(std::string_view bytes, failure::ProgramPosition programPosition) {
-  std::uint64_t written = failure::checked(
-      files_.write(handle_, bytes.data(), bytes.size()), programPosition);
+  std::uint64_t written =
+      failure::checked(files_.write(handle_, bytes.data(), bytes.size()), programPosition);
   column_ += static_cast<std::size_t>(written);
   if (written < bytes.size()) {
     failure::raiseRunError(failure::error_number::kDiskFull, programPosition);

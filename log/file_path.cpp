@@ -28,7 +28,9 @@ constexpr std::array<DeviceName, 11> kReservedDevices = {{
     {"COM4:", ReservedDevice::SerialPort, "/dev/ttyS3"},
 }};
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool startsWithDeviceName(const std::string& path, std::string_view deviceName) {
   if (path.size() < kDeviceNameLength) return false;

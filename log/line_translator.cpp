@@ -155,16 +155,16 @@ void LineTranslator::writeEndLine(std::string_view trimmed) {
 }
 
 void LineTranslator::writeSummaryTitle() {
-  writeWholeLine({kSummaryIndent, config_.summaryTitleColour, kSummaryTitle},
-                 position::kTitleText, position::kTitleEnd);
+  writeWholeLine({kSummaryIndent, config_.summaryTitleColour, kSummaryTitle}, position::kTitleText,
+                 position::kTitleEnd);
 }
 
 void LineTranslator::writeSummaryHead() {
   const run::BulletinConfig& c = config_;
-  writeWholeLine({kSummaryIndent, c.conferenceHeadColour, kConferenceHead, c.importedHeadColour,
-                  kImportedHead, c.exportedHeadColour, kExportedHead, c.dupesHeadColour,
-                  kDupesHead},
-                 position::kHeadText, position::kHeadEnd);
+  writeWholeLine(
+      {kSummaryIndent, c.conferenceHeadColour, kConferenceHead, c.importedHeadColour, kImportedHead,
+       c.exportedHeadColour, kExportedHead, c.dupesHeadColour, kDupesHead},
+      position::kHeadText, position::kHeadEnd);
 }
 
 // The pads count the colour codes as bytes, so the fields line up on a screen that hides them.

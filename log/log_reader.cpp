@@ -77,7 +77,8 @@ std::string LogReader::readBlockLine(failure::ProgramPosition programPosition) {
     }
     line.add(static_cast<char>(next), programPosition);
   }
-  if (line.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead, programPosition);
+  if (line.empty())
+    failure::raiseRunError(failure::error_number::kNothingLeftToRead, programPosition);
   return line.take(programPosition);
 }
 
@@ -92,7 +93,8 @@ std::string LogReader::readDeviceLine(failure::ProgramPosition programPosition) 
     if (byte == kCarriageReturn) return line.take(programPosition);
     line.add(byte, programPosition);
   }
-  if (line.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead, programPosition);
+  if (line.empty())
+    failure::raiseRunError(failure::error_number::kNothingLeftToRead, programPosition);
   return line.take(programPosition);
 }
 

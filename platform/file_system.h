@@ -35,6 +35,8 @@ class FileSystem {
   virtual OsResult close(Handle handle) = 0;
 };
 
-inline Handle handleOf(const OsResult& opened) { return static_cast<Handle>(opened.value); }
+inline Handle handleOf(const OsResult& opened) {
+  return static_cast<Handle>(opened.value);
+}
 
 }  // namespace parmoden::platform

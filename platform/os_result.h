@@ -15,7 +15,9 @@ struct OsResult {
   int deviceError = kNoDeviceError;
   std::uint64_t value = 0;  // handle, byte count or file position, as the call gives
 
-  static OsResult success(std::uint64_t value = 0) { return OsResult{false, 0, kNoDeviceError, value}; }
+  static OsResult success(std::uint64_t value = 0) {
+    return OsResult{false, 0, kNoDeviceError, value};
+  }
   static OsResult refusal(int osError) { return OsResult{true, osError, kNoDeviceError, 0}; }
   bool hasDeviceError() const { return deviceError != kNoDeviceError; }
 };

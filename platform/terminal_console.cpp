@@ -39,8 +39,8 @@ void TerminalConsole::clearScreen() {
 // On the terminal the report starts on a line of its own and the cursor stays behind it.
 void TerminalConsole::showReport(std::string_view report) {
   if (terminal_ >= 0) {
-    writeAll(terminal_, std::string(kLightGreyOnBlack) + std::string(kTerminalLineEnd) +
-                            std::string(report));
+    writeAll(terminal_,
+             std::string(kLightGreyOnBlack) + std::string(kTerminalLineEnd) + std::string(report));
     return;
   }
   writeAll(STDERR_FILENO, std::string(report) + "\n");

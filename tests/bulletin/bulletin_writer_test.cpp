@@ -35,16 +35,21 @@ const std::string kOld300 = std::string(300, 'o');
 
 INSTANTIATE_TEST_SUITE_P(
     OldBulletins, Appending,
-    ::testing::Values(
-        AppendCase{"missingIsCreated", std::nullopt, "new", "new"},
-        AppendCase{"ctrlZAtTheEnd", "ABC\r\n\x1a", "new", "ABC\r\nnew"},
-        AppendCase{"noCtrlZ", "ABC", "new", "ABCnew"},
-        AppendCase{"ctrlZBeforeTheLast256Bytes", "\x1a" + std::string(299, 'o'), "new",
-                   "\x1a" + std::string(299, 'o') + "new"},
-        AppendCase{"ctrlZExactly256BeforeTheEnd", "x\x1a" + std::string(255, 'o'), "new",
-                   "xnew" + std::string(253, 'o')},
-        AppendCase{"firstOfTwoCtrlZ", "A\x1a" "B\x1a", "new", "Anew"},
-        AppendCase{"oldBytesBehindTheMarkerStay", "A\x1a" "0123456789", "new", "Anew23456789"}),
+    ::testing::Values(AppendCase{"missingIsCreated", std::nullopt, "new", "new"},
+                      AppendCase{"ctrlZAtTheEnd", "ABC\r\n\x1a", "new", "ABC\r\nnew"},
+                      AppendCase{"noCtrlZ", "ABC", "new", "ABCnew"},
+                      AppendCase{"ctrlZBeforeTheLast256Bytes", "\x1a" + std::string(299, 'o'),
+                                 "new", "\x1a" + std::string(299, 'o') + "new"},
+                      AppendCase{"ctrlZExactly256BeforeTheEnd", "x\x1a" + std::string(255, 'o'),
+                                 "new", "xnew" + std::string(253, 'o')},
+                      AppendCase{"firstOfTwoCtrlZ",
+                                 "A\x1a"
+                                 "B\x1a",
+                                 "new", "Anew"},
+                      AppendCase{"oldBytesBehindTheMarkerStay",
+                                 "A\x1a"
+                                 "0123456789",
+                                 "new", "Anew23456789"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BulletinWriter, EmptyTextWritesNothing) {
@@ -82,7 +87,9 @@ TEST_P(Padding, WritesSpacesInPiecesOfSixteen) {
   EXPECT_EQ(writer.column(), GetParam().column);
 }
 
-std::string writeOf(std::string bytes) { return "write " + bytes; }
+std::string writeOf(std::string bytes) {
+  return "write " + bytes;
+}
 std::vector<std::string> spacePieces(std::size_t count) {
   std::vector<std::string> pieces;
   for (; count > 16; count -= 16) pieces.push_back(writeOf(std::string(16, ' ')));
@@ -99,15 +106,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PadCase{"toNineAfterCode", 4, 9, spacePieces(4), 8},
                       PadCase{"twoSpaces", 52, 55, spacePieces(2), 54},
                       PadCase{"pastTheStop", 60, 55, lineEndThen(spacePieces(54)), 54},
-                      PadCase{"alreadyThere", 8, 9, {}, 8},
-                      PadCase{"oneAtStart", 0, 1, {}, 0}, PadCase{"zeroAtStart", 0, 0, {}, 0},
-                      PadCase{"tooHighAtStart", 0, 257, {}, 0},
+                      PadCase{"alreadyThere", 8, 9, {}, 8}, PadCase{"oneAtStart", 0, 1, {}, 0},
+                      PadCase{"zeroAtStart", 0, 0, {}, 0}, PadCase{"tooHighAtStart", 0, 257, {}, 0},
                       PadCase{"negativePastStart", 3, -5, {writeOf("\r\n")}, 0},
                       PadCase{"zeroPastStart", 3, 0, {writeOf("\r\n")}, 0},
                       PadCase{"highest", 0, 256, spacePieces(255), 255}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BulletinWriter, PadOf255IsSixteenWrites) { EXPECT_EQ(spacePieces(255).size(), 16u); }
+TEST(BulletinWriter, PadOf255IsSixteenWrites) {
+  EXPECT_EQ(spacePieces(255).size(), 16u);
+}
 
 struct OpenFailure {
   const char* name;
@@ -150,8 +158,8 @@ TEST(BulletinWriter, ShortWriteFailsWith61AndKeepsWhatTheDiskTook) {
   run::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
   writer.openAppend("b.bbs", 575);
-  files.injected = MemoryFileSystem::InjectedFault{files.callCount + 1,
-                                                   MemoryFileSystem::Fault::WriteShort, 0};
+  files.injected =
+      MemoryFileSystem::InjectedFault{files.callCount + 1, MemoryFileSystem::Fault::WriteShort, 0};
   try {
     writer.writeText("abcdef", 1757);
     FAIL() << "no RunError";

@@ -9,7 +9,9 @@ namespace {
 
 using testing::translated;
 
-std::string spaces(std::size_t count) { return std::string(count, ' '); }
+std::string spaces(std::size_t count) {
+  return std::string(count, ' ');
+}
 
 struct TranslationCase {
   const char* name;
@@ -31,8 +33,8 @@ const std::string kHeading = "@X0F" + spaces(4) + "@X06Conference" + spaces(32) 
 const std::string kStartLog = "Quillex Started at 21:05:33 on 03-14-96";
 const std::string kStartBulletin =
     "@X02Quillex @X03Started at @X0421:05:33 @X03 on @X0403-14-96@X03.";
-const std::string kFullRowLog = std::string(40, 'N') + "  " + "11111111" + "  " + "22222222" +
-                                "  " + "33333333" + "  trailing";
+const std::string kFullRowLog =
+    std::string(40, 'N') + "  " + "11111111" + "  " + "22222222" + "  " + "33333333" + "  trailing";
 const std::string kFullRow = "@X0F" + spaces(4) + "@X0D" + std::string(40, 'N') + spaces(2) +
                              "@X0811111111" + spaces(2) + "@X0A22222222" + spaces(2) +
                              "@X0C33333333";
@@ -45,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"separatorAlone", "*", kSeparator},
         TranslationCase{"startLine", kStartLog, kStartBulletin},
         TranslationCase{"startLineIndented", "  " + kStartLog, kStartBulletin},
-        TranslationCase{"stalledIsAStartLine", "Quillex Stalled", "@X02Quillex @X03Started at @X04 @X03 on @X04@X03."},
+        TranslationCase{"stalledIsAStartLine", "Quillex Stalled",
+                        "@X02Quillex @X03Started at @X04 @X03 on @X04@X03."},
         TranslationCase{"endLine", "Quillex Ended at 21:19:02 on 03-14-96",
                         "@X02Quillex @X03Ended at @X0421:19:02 @X03on @X0403-14-96@X03."},
         TranslationCase{"startKeyOnly", "Quillex Sta",
@@ -89,13 +92,12 @@ TEST(LineTranslator, ClassifiesByFirstByteAndElevenByteKey) {
     std::string trimmed;
     LineKind kind;
   };
-  for (const Case& c : {Case{"*", LineKind::Separator}, Case{"Quillex Sta", LineKind::StartLine},
-                        Case{"Quillex Ended", LineKind::EndLine},
-                        Case{"Toss/Scan Summary", LineKind::SummaryTitle},
-                        Case{"Conference ", LineKind::SummaryHead},
-                        Case{"Quillex sta", LineKind::SummaryRow},
-                        Case{"Quillex St", LineKind::SummaryRow},
-                        Case{"Conference", LineKind::SummaryRow}, Case{"", LineKind::SummaryRow}}) {
+  for (const Case& c :
+       {Case{"*", LineKind::Separator}, Case{"Quillex Sta", LineKind::StartLine},
+        Case{"Quillex Ended", LineKind::EndLine}, Case{"Toss/Scan Summary", LineKind::SummaryTitle},
+        Case{"Conference ", LineKind::SummaryHead}, Case{"Quillex sta", LineKind::SummaryRow},
+        Case{"Quillex St", LineKind::SummaryRow}, Case{"Conference", LineKind::SummaryRow},
+        Case{"", LineKind::SummaryRow}}) {
     EXPECT_EQ(classifyLine(c.trimmed), c.kind) << c.trimmed;
   }
 }

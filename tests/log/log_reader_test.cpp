@@ -35,22 +35,29 @@ TEST_P(LogLines, ReadsTheLinesOfTheLog) {
   EXPECT_EQ(readAllLines(files), GetParam().lines);
 }
 
-std::string repeated(char byte, std::size_t count) { return std::string(count, byte); }
+std::string repeated(char byte, std::size_t count) {
+  return std::string(count, byte);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, LogLines,
     ::testing::Values(
         LogCase{"empty", "", {}},
-        LogCase{"ctrlZFirst", "\x1a" "A\r\n", {}},
+        LogCase{"ctrlZFirst",
+                "\x1a"
+                "A\r\n",
+                {}},
         LogCase{"noFinalLineEnd", "A\r\nB", {"A", "B"}},
         LogCase{"emptyLineBetween", "A\r\r\nB\r\n", {"A", "", "B"}},
         LogCase{"secondLfStartsNextLine", "A\r\n\nB\r\n", {"A", "\nB"}},
         LogCase{"loneLfStaysInLine", "A\nB\r\n", {"A\nB"}},
-        LogCase{"ctrlZEndsText", "A\x1a" "B\r\n", {"A"}},
+        LogCase{"ctrlZEndsText",
+                "A\x1a"
+                "B\r\n",
+                {"A"}},
         LogCase{"tabAndNulKept", std::string("\tA\0B\r\n", 6), {std::string("\tA\0B", 4)}},
         LogCase{"onlyLineEnd", "\r\n", {""}},
-        LogCase{"crLfAcrossBlockBoundary", repeated('x', 127) + "\r\nB",
-                {repeated('x', 127), "B"}},
+        LogCase{"crLfAcrossBlockBoundary", repeated('x', 127) + "\r\nB", {repeated('x', 127), "B"}},
         LogCase{"crEndsBlockWithoutLf", repeated('x', 127) + "\rB", {repeated('x', 127), "B"}},
         LogCase{"line256", repeated('a', 256) + "\r\n", {repeated('a', 256)}},
         LogCase{"line257", repeated('a', 257) + "\r\n" + "b", {repeated('a', 257), "b"}},
@@ -74,7 +81,9 @@ TEST(LogReader, LineOfMoreThan32750BytesFailsWith15) {
 }
 
 TEST(LogReader, ReadLineAtTheEndFailsWith62AndAtEndStaysTrue) {
-  for (std::string bytes : {"", "A\r\n", "A\r\n\x1a" "B"}) {
+  for (std::string bytes : {"", "A\r\n",
+                            "A\r\n\x1a"
+                            "B"}) {
     MemoryFileSystem files;
     files.files["toss.log"] = bytes;
     run::OpenFileList openFiles(files);
@@ -126,16 +135,17 @@ TEST_P(LogOpenFailures, FailWithTheirNumber) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, LogOpenFailures,
-    ::testing::Values(OpenFailure{"empty", "", 64}, OpenFailure{"star", "toss*.log", 64},
-                      OpenFailure{"question", "toss?.log", 64},
-                      OpenFailure{"missing", "missing.log", 53},
-                      OpenFailure{"missingDirectory", "nodir/toss.log", 76},
-                      OpenFailure{"nullDevice", "null:", 54},
-                      OpenFailure{"printer", "Lpt2:anything", 54},
-                      OpenFailure{"screen", "SCRN:", 54}, OpenFailure{"console", "cons:", 54}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, LogOpenFailures,
+                         ::testing::Values(OpenFailure{"empty", "", 64},
+                                           OpenFailure{"star", "toss*.log", 64},
+                                           OpenFailure{"question", "toss?.log", 64},
+                                           OpenFailure{"missing", "missing.log", 53},
+                                           OpenFailure{"missingDirectory", "nodir/toss.log", 76},
+                                           OpenFailure{"nullDevice", "null:", 54},
+                                           OpenFailure{"printer", "Lpt2:anything", 54},
+                                           OpenFailure{"screen", "SCRN:", 54},
+                                           OpenFailure{"console", "cons:", 54}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogReader, KeyboardOpensButItsEndTestFailsWith54) {
   MemoryFileSystem files;

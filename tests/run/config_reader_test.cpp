@@ -46,7 +46,9 @@ TEST_P(ConfigValues, ReadByTheValueRules) {
   EXPECT_EQ(outcome.errorNumber, GetParam().errorNumber);
 }
 
-std::string repeated(char byte, std::size_t count) { return std::string(count, byte); }
+std::string repeated(char byte, std::size_t count) {
+  return std::string(count, byte);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, ConfigValues,
