@@ -13,6 +13,8 @@ constexpr failure::ProgramPosition kHere = 1673;
 
 struct AppendCase {
   const char* name;
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.name; }
   std::optional<std::string> oldBulletin;
   std::string newText;
   std::string expected;
@@ -65,6 +67,8 @@ TEST(BulletinWriter, EmptyTextWritesNothing) {
 
 struct PadCase {
   const char* name;
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const PadCase& c, std::ostream* os) { *os << c.name; }
   std::size_t startColumn;
   int n;
   std::vector<std::string> writes;
@@ -119,6 +123,8 @@ TEST(BulletinWriter, PadOf255IsSixteenWrites) {
 
 struct OpenFailure {
   const char* name;
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
   std::string path;
   int errorNumber;
 };

@@ -15,6 +15,8 @@ std::string spaces(std::size_t count) {
 
 struct TranslationCase {
   const char* name;
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const TranslationCase& c, std::ostream* os) { *os << c.name; }
   std::string logLine;
   std::string bulletinLine;  // without its CR LF
 };

@@ -14,6 +14,8 @@ constexpr failure::ProgramPosition kHere = 629;
 
 struct LogCase {
   const char* name;
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
   std::string bytes;
   std::vector<std::string> lines;
 };
@@ -115,6 +117,8 @@ TEST(LogReader, ReadsEachBlockWithOneSeekAndOneRead) {
 
 struct OpenFailure {
   const char* name;
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
   std::string path;
   int errorNumber;
 };

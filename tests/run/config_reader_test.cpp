@@ -32,6 +32,8 @@ Outcome readValues(const std::string& bytes, std::size_t wanted) {
 
 struct ValueCase {
   const char* name;
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
   std::string bytes;
   std::size_t wanted;
   std::vector<std::string> values;

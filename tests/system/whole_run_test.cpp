@@ -22,6 +22,8 @@ std::string config(const std::string& logPath, const std::string& bulletinPath) 
 
 struct RunCase {
   const char* name;
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
   std::optional<std::string> configFile;  // PARMODEN.CFG, absent when empty
   std::string report;                     // on standard error, without its newline
   std::string bulletin;                   // bulletin.bbs afterwards; absent when empty
