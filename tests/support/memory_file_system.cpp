@@ -109,6 +109,7 @@ OsResult MemoryFileSystem::write(platform::Handle handle, const char* bytes, std
   std::string& contents = files[file.path];
   if (contents.size() < file.position + taken) contents.resize(file.position + taken);
   contents.replace(file.position, taken, bytes, taken);
+  writtenByCall[callCount].assign(bytes, taken);
   file.position += taken;
   return finish(OsResult::success(taken));
 }

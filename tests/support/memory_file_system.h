@@ -32,7 +32,8 @@ class MemoryFileSystem final : public platform::FileSystem {
 
   std::optional<InjectedFault> injected;
   std::size_t callCount = 0;
-  std::vector<std::string> calls;  // "open PATH", "read", "write N" ... in order
+  std::vector<std::string> calls;                    // "open PATH", "read", "write N" ... in order
+  std::map<std::size_t, std::string> writtenByCall;  // the bytes each write put in a file
 
   platform::OsResult openExisting(const std::string& path, platform::AccessMode mode) override;
   platform::OsResult create(const std::string& path) override;
