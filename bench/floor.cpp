@@ -1,0 +1,306 @@
+// The floor of the benchmark: a run that makes exactly the system calls parmoden has to make for
+// a log (ignore Ctrl+Break, try the console, read the configuration and the log in 128-byte blocks
+// with one seek and one read each, open the bulletin and search its end marker one byte at a time,
+// one write per text, per piece of up to 16 spaces and per line end) and does as little as
+// possible in between. It writes the same bulletin bytes, so its call pattern can be checked with
+// cmp. Unquoted configuration values only; any failure ends it with status 1.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t kBlockSize = 128;
+constexpr std::size_t kMaxLineLength = 32750;
+constexpr std::size_t kMarkerSearchLength = 256;
+constexpr std::size_t kPadPieceLength = 16;
+constexpr std::size_t kValueCount = 15;
+constexpr int kNoByte = -1;
+constexpr int kCarriageReturn = 0x0D;
+constexpr int kLineFeed = 0x0A;
+constexpr int kTab = 0x09;
+constexpr int kSpace = 0x20;
+constexpr int kComma = 0x2C;
+constexpr int kEndOfText = 0x1A;
+constexpr int kOpenFlags = O_NOCTTY | O_CLOEXEC;
+
+[[noreturn]] void fail(const char* what) {
+  std::perror(what);
+  std::exit(1);
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+bool isCharacterDevice(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) fail("fstat");
+  return S_ISCHR(info.st_mode);
+}
+
+int openExisting(const std::string& path, int access) {
+  int fd = ::open(path.c_str(), access | kOpenFlags);
+  if (fd < 0) fail(path.c_str());
+  return fd;
+}
+
+// One seek to the block's offset and one read per block, and a single byte of look-ahead.
+class BlockReader {
+ public:
+  explicit BlockReader(int fd) : fd_(fd) { readBlockAt(0); }
+
+  int peek() {
+    if (next_ < count_) return static_cast<unsigned char>(block_[next_]);
+    readBlockAt(position_ + next_);
+    return count_ == 0 ? kNoByte : static_cast<unsigned char>(block_[0]);
+  }
+  void consume() { ++next_; }
+  bool atEnd() {
+    int next = peek();
+    return next == kNoByte || next == kEndOfText;
+  }
+
+  // The bytes of the line, without its line end; valid until the next call.
+  std::string_view readLine() {
+    std::size_t length = 0;
+    for (;;) {
+      if (atEnd()) return {line_.data(), length};
+      std::string_view rest(block_.data() + next_, count_ - next_);
+      std::size_t stop = lineEndIn(rest);
+      if (length + stop > kMaxLineLength) fail("line too long");
+      std::memcpy(line_.data() + length, rest.data(), stop);
+      length += stop;
+      next_ += stop;
+      if (stop < rest.size() && rest[stop] == kCarriageReturn) {
+        consume();
+        if (peek() == kLineFeed) consume();
+        return {line_.data(), length};
+      }
+    }
+  }
+
+ private:
+  static std::size_t lineEndIn(std::string_view bytes) {
+    std::size_t stop = 0;
+    while (stop < bytes.size() && bytes[stop] != kCarriageReturn && bytes[stop] != kEndOfText) {
+      ++stop;
+    }
+    return stop;
+  }
+
+  void readBlockAt(off_t offset) {
+    position_ = offset;
+    next_ = 0;
+    count_ = 0;
+    if (::lseek(fd_, offset, SEEK_SET) < 0) fail("lseek");
+    ssize_t got = ::read(fd_, block_.data(), kBlockSize);
+    if (got < 0) fail("read");
+    count_ = static_cast<std::size_t>(got);
+  }
+
+  int fd_;
+  off_t position_ = 0;
+  std::size_t next_ = 0;
+  std::size_t count_ = 0;
+  std::array<char, kBlockSize> block_{};
+  std::array<char, kMaxLineLength> line_{};
+};
+
+struct Config {
+  std::array<std::string, kValueCount> values;
+  const std::string& operator[](std::size_t k) const { return values[k]; }
+};
+
+namespace value {
+constexpr std::size_t kLogPath = 0;
+constexpr std::size_t kBulletinPath = 1;
+constexpr std::size_t kSeparator = 2;
+constexpr std::size_t kName = 3;
+constexpr std::size_t kText = 4;
+constexpr std::size_t kTime = 5;
+constexpr std::size_t kTitle = 6;
+constexpr std::size_t kConferenceHead = 7;
+constexpr std::size_t kImportedHead = 8;
+constexpr std::size_t kImported = 9;
+constexpr std::size_t kExportedHead = 10;
+constexpr std::size_t kExported = 11;
+constexpr std::size_t kDupesHead = 12;
+constexpr std::size_t kDupes = 13;
+constexpr std::size_t kConference = 14;
+}  // namespace value
+
+std::string readUnquotedValue(BlockReader& block) {
+  while (block.peek() == kSpace) block.consume();
+  if (block.atEnd()) fail("too few configuration values");
+  std::string value;
+  for (int next = block.peek(); next != kNoByte && next != kEndOfText; next = block.peek()) {
+    block.consume();
+    if (next == kComma) break;
+    if (next == kCarriageReturn) {
+      if (block.peek() == kLineFeed) block.consume();
+      break;
+    }
+    if (next != kLineFeed && next != kTab) value.push_back(static_cast<char>(next));
+  }
+  return value;
+}
+
+Config loadConfig() {
+  Descriptor file(openExisting("PARMODEN.CFG", O_RDONLY));
+  isCharacterDevice(file.fd());
+  BlockReader block(file.fd());
+  Config config;
+  for (std::string& value : config.values) value = readUnquotedValue(block);
+  return config;
+}
+
+std::size_t findAppendStart(int fd) {
+  off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size < 0) fail("lseek");
+  auto position = static_cast<std::size_t>(size) < kMarkerSearchLength
+                      ? 0
+                      : static_cast<std::size_t>(size) - kMarkerSearchLength;
+  if (::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0) fail("lseek");
+  for (;;) {
+    char byte = 0;
+    ssize_t got = ::read(fd, &byte, 1);
+    if (got < 0) fail("read");
+    if (got == 0 || byte == kEndOfText) return position;
+    ++position;
+  }
+}
+
+int openAppend(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | kOpenFlags);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
+  if (fd < 0) fail(path.c_str());
+  if (isCharacterDevice(fd)) fail("bulletin is a device");
+  if (::lseek(fd, static_cast<off_t>(findAppendStart(fd)), SEEK_SET) < 0) fail("lseek");
+  return fd;
+}
+
+// Each item is one write, as parmoden's; the joined texts are built in a fixed buffer.
+class Bulletin {
+ public:
+  explicit Bulletin(int fd) : fd_(fd) {}
+
+  Bulletin& add(std::string_view piece) {
+    if (length_ + piece.size() > text_.size()) fail("bulletin text too long");
+    std::memcpy(text_.data() + length_, piece.data(), piece.size());
+    length_ += piece.size();
+    return *this;
+  }
+  void writeText() {
+    if (length_ > 0) writeBytes(text_.data(), length_);
+    length_ = 0;
+  }
+  void padToColumn(std::size_t n) {
+    std::size_t target = n - 1;
+    if (target < column_) endLine();
+    while (column_ < target)
+      writeBytes(kSpaces.data(), std::min(kPadPieceLength, target - column_));
+  }
+  void endLine() {
+    writeBytes("\r\n", 2);
+    column_ = 0;
+  }
+
+ private:
+  static constexpr std::string_view kSpaces{"                "};
+
+  void writeBytes(const char* bytes, std::size_t count) {
+    if (::write(fd_, bytes, count) != static_cast<ssize_t>(count)) fail("write");
+    column_ += count;
+  }
+
+  int fd_;
+  std::size_t column_ = 0;
+  std::size_t length_ = 0;
+  std::array<char, kMaxLineLength> text_{};
+};
+
+std::string_view cut(std::string_view line, std::size_t startColumn, std::size_t length) {
+  if (startColumn > line.size()) return {};
+  return line.substr(startColumn - 1, length);
+}
+
+const std::string kStars(75, '*');
+
+void translateLine(std::string_view line, const Config& c, Bulletin& out) {
+  std::size_t first = line.find_first_not_of(' ');
+  line = first == std::string_view::npos ? std::string_view() : line.substr(first);
+  std::string_view key = line.substr(0, 11);
+  if (!line.empty() && line.front() == '*') {
+    out.add("@X07@X0").add(c[value::kSeparator]).add(kStars).writeText();
+  } else if (key == "Quillex Sta") {
+    out.add("@X0").add(c[value::kName]).add("Quillex @X0").add(c[value::kText]);
+    out.add("Started at @X0").add(c[value::kTime]).add(cut(line, 20, 8)).add(" @X0");
+    out.add(c[value::kText]).add(" on ").add("@X0").add(c[value::kTime]).add(cut(line, 32, 8));
+    out.add("@X0").add(c[value::kText]).add(".").writeText();
+  } else if (key == "Quillex End") {
+    out.add("@X0").add(c[value::kName]).add("Quillex @X0").add(c[value::kText]);
+    out.add("Ended at @X0").add(c[value::kTime]).add(cut(line, 18, 8)).add(" @X0");
+    out.add(c[value::kText]).add("on @X0").add(c[value::kTime]).add(cut(line, 30, 8));
+    out.add("@X0").add(c[value::kText]).add(".").writeText();
+  } else if (key == "Toss/Scan S") {
+    out.add("@X0F    @X0").add(c[value::kTitle]).add("Toss/Scan Summary:").writeText();
+  } else if (key == "Conference ") {
+    out.add("@X0F    @X0").add(c[value::kConferenceHead]);
+    out.add("Conference                                @X0").add(c[value::kImportedHead]);
+    out.add("Imported  @X0").add(c[value::kExportedHead]).add("Exported  @X0");
+    out.add(c[value::kDupesHead]).add("Dupes").writeText();
+  } else {
+    out.add("@X0F").writeText();
+    out.padToColumn(9);
+    out.add("@X0").add(c[value::kConference]).add(cut(line, 1, 40)).writeText();
+    out.padToColumn(55);
+    out.add("@X0").add(c[value::kImported]).add(cut(line, 43, 8)).writeText();
+    out.padToColumn(69);
+    out.add("@X0").add(c[value::kExported]).add(cut(line, 53, 8)).writeText();
+    out.padToColumn(83);
+    out.add("@X0").add(c[value::kDupes]).add(cut(line, 63, 8)).writeText();
+  }
+  out.endLine();
+}
+
+}  // namespace
+
+int main() {
+  std::signal(SIGINT, SIG_IGN);
+  // No screen is cleared without a controlling terminal, but the attempt is part of the run.
+  Descriptor console(::open("/dev/tty", O_WRONLY | kOpenFlags));
+  if (console.isOpen()) {
+    constexpr std::string_view kClear = "\x1b[0;37;40m\x1b[2J\x1b[H";
+    if (::write(console.fd(), kClear.data(), kClear.size()) < 0) fail("console");
+  }
+  const Config config = loadConfig();
+  Descriptor log(openExisting(config[value::kLogPath], O_RDONLY));
+  if (isCharacterDevice(log.fd())) fail("log is a device");
+  BlockReader reader(log.fd());
+  Descriptor bulletinFile(openAppend(config[value::kBulletinPath]));
+  Bulletin bulletin(bulletinFile.fd());
+  while (!reader.atEnd()) translateLine(reader.readLine(), config, bulletin);
+  return 0;
+}

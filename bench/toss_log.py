@@ -1,0 +1,116 @@
+"""Generates realistic toss/scan activity logs for the benchmark.
+
+A log is a sequence of mail runs: a separator, the start line, and, when mail came in, a separator,
+the summary title, the column heading and one row per conference, then a separator and the end
+line. Conference lists are long (up to 800 rows), a few rows are indented, a few lines carry long
+remarks or packet dumps, and every log begins with one line close to the longest a line may be, so
+that logs of every size hold the same longest line.
+"""
+
+import datetime
+import random
+
+LONGEST_LINE = 32000
+SEPARATOR = "*" * 79
+HEADING = f"{'Conference':<42}Imported  Exported  Dupes"
+
+_TOPICS = [
+    "Netmail", "Local Sysop Chat", "C++ Echo", "Amateur Radio", "BBS Doors and Games",
+    "Linux Support", "Retro Computing", "Ham Swap and Shop", "Weather Watch", "Sysop Lounge",
+    "Programmers Corner", "Trading Post", "Modem Talk", "Pascal Echo", "Assembly Language",
+    "Science Fiction", "Genealogy", "Chess by Mail", "Astronomy", "Home Brewing", "Fishing",
+    "Gardening", "Model Railways", "Movie Reviews", "Music Makers", "Photography", "Politics",
+    "Religion Debate", "Sports Talk", "Stamp Collectors", "Trivia Night", "Vintage Cars",
+    "Writers Workshop", "Cooking", "Pets", "Travel", "Jokes", "Cryptography", "Hardware Help",
+    "Software Swap", "Networking", "Unix Wizards", "OS/2 Users", "Desktop Publishing",
+]
+_QUALIFIERS = ["", "", "", " International", " Regional", " Help", " Chat", " Announcements",
+               " Files", " Q and A", " (moderated)", " Archive", " Beginners", " Advanced"]
+_NETWORKS = ["", "", "FidoNet ", "Zone 2 ", "RegionNet ", "CityLink ", "StateNet ", "HobbyNet "]
+
+
+def _conference_names(rng, count):
+    names = set()
+    while len(names) < count:
+        name = rng.choice(_NETWORKS) + rng.choice(_TOPICS) + rng.choice(_QUALIFIERS)
+        if rng.random() < 0.2:
+            name += f" {rng.randint(1, 99)}"
+        names.add(name[:40])
+    return sorted(names)
+
+
+def _count(rng, most):
+    return rng.choices([0, rng.randint(1, 9), rng.randint(10, most)], [3, 4, 3])[0]
+
+
+def _row(rng, name):
+    line = f"{name:<42}{_count(rng, 9999):<10}{_count(rng, 999):<10}{_count(rng, 99)}"
+    if rng.random() < 0.02:
+        line = " " * rng.randint(1, 3) + line
+    return line
+
+
+def _remark(rng, length):
+    words = []
+    size = 0
+    while size < length:
+        word = rng.choice(_TOPICS).lower()
+        words.append(word)
+        size += len(word) + 1
+    return " ".join(words)[:length]
+
+
+def _packet_dump(rng, length):
+    prefix = f"  Bad packet {rng.randint(0, 0xFFFFFFF):08X}.PKT from 1:{rng.randint(1, 999)}" \
+             f"/{rng.randint(1, 999)} skipped: "
+    hexdigits = "".join(rng.choices("0123456789ABCDEF ", k=max(0, length - len(prefix))))
+    return prefix + hexdigits
+
+
+def _long_line(rng, names):
+    length = rng.randint(200, 4000)
+    if rng.random() < 0.5:
+        return _packet_dump(rng, length)
+    return f"{_row(rng, rng.choice(names))}   ; {_remark(rng, length)}"
+
+
+def _clock(moment):
+    return moment.strftime("%H:%M:%S"), moment.strftime("%m-%d-%y")
+
+
+def _mail_run(rng, names, start):
+    lines = [SEPARATOR]
+    time, date = _clock(start)
+    lines.append(f"Quillex Started at {time} on {date}")
+    if rng.random() < 0.9:
+        lines += [SEPARATOR, "Toss/Scan Summary:", HEADING]
+        size = rng.choices([rng.randint(20, 60), rng.randint(60, 250), rng.randint(250, 800)],
+                           [3, 5, 2])[0]
+        for name in rng.sample(names, min(size, len(names))):
+            lines.append(_long_line(rng, names) if rng.random() < 0.007 else _row(rng, name))
+    lines.append(SEPARATOR)
+    time, date = _clock(start + datetime.timedelta(seconds=rng.randint(30, 1800)))
+    lines.append(f"Quillex Ended at {time} on {date}")
+    return lines
+
+
+def write_log(path, target_bytes, seed=1996):
+    """Writes whole mail runs until the log holds at least target_bytes; returns (bytes, lines)."""
+    rng = random.Random(seed)
+    names = _conference_names(rng, 800)
+    moment = datetime.datetime(1996, 3, 14, 21, 5, 33)
+    written = 0
+    line_count = 0
+    with open(path, "wb") as log:
+        first = _packet_dump(rng, LONGEST_LINE) + "\r\n"
+        log.write(first.encode("latin-1"))
+        written += len(first)
+        line_count += 1
+        while written < target_bytes:
+            lines = _mail_run(rng, names, moment)
+            text = "\r\n".join(lines) + "\r\n"
+            log.write(text.encode("latin-1"))
+            written += len(text)
+            line_count += len(lines)
+            moment += datetime.timedelta(minutes=rng.randint(120, 480))
+    return written, line_count
