@@ -1,10 +1,48 @@
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "check/configuration_check.h"
+#include "platform/posix_file_probe.h"
 #include "platform/posix_file_system.h"
 #include "platform/terminal_console.h"
+#include "run/command_line.h"
 #include "run/run_driver.h"
 
-int main() {
-  parmoden::platform::BreakGuard ignoreBreak;
-  parmoden::platform::PosixFileSystem files;
-  parmoden::platform::TerminalConsole console;
-  return parmoden::run::runProgram(files, console);
+namespace {
+
+using namespace parmoden;
+
+int runBulletin() {
+  platform::BreakGuard ignoreBreak;
+  platform::PosixFileSystem files;
+  platform::TerminalConsole console;
+  return run::runProgram(files, console);
+}
+
+int checkConfiguration() {
+  platform::PosixFileSystem files;
+  platform::PosixFileProbe probe;
+  check::CheckReport report = check::checkConfiguration(files, probe);
+  check::printReport(report, std::cout);
+  return report.exitStatus();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  switch (run::commandFrom(arguments)) {
+    case run::Command::Help:
+      std::cout << run::helpText();
+      return 0;
+    case run::Command::Version:
+      std::cout << run::versionText();
+      return 0;
+    case run::Command::Check:
+      return checkConfiguration();
+    case run::Command::Run:
+      break;
+  }
+  return runBulletin();
 }

@@ -90,7 +90,8 @@ void ConfigReader::consumeLineFeedAfterCarriageReturn(failure::ProgramPosition p
   if (block_.peek(programPosition) == kLineFeed) block_.consume();
 }
 
-BulletinConfig loadConfig(platform::FileSystem& files, OpenFileList& openFiles) {
+BulletinConfig loadConfig(platform::FileSystem& files, OpenFileList& openFiles,
+                          const ValueObserver& observeValue) {
   log::PreparedPath prepared = log::preparePath(kConfigFileName, kOpenConfigPosition);
   log::OpenedFile opened =
       log::openForReading(files, openFiles, prepared.name, kOpenConfigPosition);
@@ -99,6 +100,7 @@ BulletinConfig loadConfig(platform::FileSystem& files, OpenFileList& openFiles) 
   BulletinConfig config;
   for (std::size_t k = 0; k < kConfigFields.size(); ++k) {
     config.*kConfigFields[k].member = reader.readValue(valuePosition(k));
+    if (observeValue) observeValue(k, config.*kConfigFields[k].member);
   }
   openFiles.close(opened.handle, kCloseConfigPosition);
   return config;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "failure/run_error.h"
@@ -31,7 +33,12 @@ class ConfigReader {
   log::ReadBlock block_;
 };
 
+// Sees each value as soon as it is read, so a caller still has the earlier values when a later
+// read fails.
+using ValueObserver = std::function<void(std::size_t fieldIndex, const std::string& value)>;
+
 // Opens the configuration file in the current directory, reads its fifteen values and closes it.
-BulletinConfig loadConfig(platform::FileSystem& files, OpenFileList& openFiles);
+BulletinConfig loadConfig(platform::FileSystem& files, OpenFileList& openFiles,
+                          const ValueObserver& observeValue = {});
 
 }  // namespace parmoden::run

@@ -1,0 +1,43 @@
+#include "check/error_meaning.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace parmoden::check {
+namespace {
+
+// Every number the run can report: its own failures and the translations of system refusals.
+constexpr std::array<std::pair<int, std::string_view>, 20> kMeanings = {{
+    {7, "out of memory"},
+    {14, "out of string space"},
+    {15, "a value or line longer than 32,750 bytes"},
+    {27, "printer out of paper"},
+    {51, "internal error: the system refused the call"},
+    {53, "file not found"},
+    {54, "a device stands where a file is needed"},
+    {57, "device input/output error"},
+    {61, "disk full"},
+    {62, "input past end of file: PARMODEN.CFG holds fewer than fifteen values"},
+    {64, "bad file name: empty, or holding \"*\" or \"?\""},
+    {67, "too many files open"},
+    {68, "device unavailable"},
+    {70, "permission denied: write-protected, or a sharing or lock violation"},
+    {71, "drive not ready"},
+    {72, "disk-media error"},
+    {74, "rename across disks"},
+    {75, "path/file access error: access denied, or not a file that can be used"},
+    {76, "path not found: the directory does not exist"},
+    {241, "memory or environment damaged"},
+}};
+
+}  // namespace
+
+std::string_view errorMeaning(int errorNumber) {
+  auto found = std::find_if(kMeanings.begin(), kMeanings.end(), [errorNumber](const auto& entry) {
+    return entry.first == errorNumber;
+  });
+  return found == kMeanings.end() ? "unknown error" : found->second;
+}
+
+}  // namespace parmoden::check

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string_view>
+
+namespace parmoden::check {
+
+// What an error number of the failure report means, in a few words for the sysop.
+std::string_view errorMeaning(int errorNumber);
+
+}  // namespace parmoden::check

@@ -1,0 +1,31 @@
+#include "check/visible_bytes.h"
+
+namespace parmoden::check {
+namespace {
+
+constexpr unsigned char kLastControlByte = 0x1F;
+constexpr unsigned char kDelete = 0x7F;
+constexpr unsigned char kCaretOffset = 0x40;  // ^@ is 0x00, ^A is 0x01 ... ^? is 0x7F
+
+}  // namespace
+
+std::string visibleBytes(std::string_view bytes) {
+  std::string visible;
+  visible.reserve(bytes.size());
+  for (char byte : bytes) {
+    auto code = static_cast<unsigned char>(byte);
+    if (code <= kLastControlByte || code == kDelete) {
+      visible += '^';
+      visible += static_cast<char>(code ^ kCaretOffset);
+    } else {
+      visible += byte;
+    }
+  }
+  return visible;
+}
+
+std::string quotedVisible(std::string_view bytes) {
+  return '"' + visibleBytes(bytes) + '"';
+}
+
+}  // namespace parmoden::check

@@ -1,0 +1,24 @@
+# The Debian package: `cpack -G DEB` in a build directory packs what `cmake --install` installs.
+set(PARMODEN_MAINTAINER "parmoden maintainers <maintainers@users.noreply.c-seed-c75cdcf3.example>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME parmoden)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${PARMODEN_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "colour-coded BBS bulletin from a toss/scan mail log")
+set(CPACK_PACKAGE_DESCRIPTION
+    "parmoden reads the activity log that a toss/scan mail program leaves after each mail run and
+appends one colour-coded line per log line to a bulletin, a display file with @X colour codes,
+so that callers of the BBS see what the last mail runs brought in. Colours and paths come from
+PARMODEN.CFG in the current directory. parmoden --check shows what a run would meet.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PARMODEN_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+
+include(CPack)

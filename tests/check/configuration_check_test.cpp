@@ -1,0 +1,282 @@
+#include "check/configuration_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "check/read_only_files.h"
+#include "check/visible_bytes.h"
+#include "memory_file_system.h"
+
+namespace parmoden::check {
+namespace {
+
+using platform::OsResult;
+using platform::ProbedFile;
+using testing::MemoryFileSystem;
+
+// Answers from a table; a path it does not know is missing and can be created.
+class ProbeStandIn final : public platform::FileProbe {
+ public:
+  std::map<std::string, OsResult> answers;
+
+  OsResult probeReadWrite(const std::string& path) override {
+    auto answer = answers.find(path);
+    if (answer != answers.end()) return answer->second;
+    return OsResult::success(static_cast<std::uint64_t>(ProbedFile::Missing));
+  }
+};
+
+OsResult probed(ProbedFile file) {
+  return OsResult::success(static_cast<std::uint64_t>(file));
+}
+
+std::vector<std::string> standardLines() {
+  return {"toss.log", "bulletin.bbs", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C",
+          "D"};
+}
+
+std::string joined(const std::vector<std::string>& lines, const std::string& lineEnd = "\r\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + lineEnd;
+  return text;
+}
+
+std::string withoutLastLine(const std::string& text) {
+  return text.substr(0, text.rfind("\r\n", text.size() - 3) + 2);
+}
+
+std::string withLine(std::size_t number, const std::string& text) {
+  std::vector<std::string> lines = standardLines();
+  lines[number - 1] = text;
+  return joined(lines);
+}
+
+struct Checked {
+  CheckReport report;
+  std::vector<std::string> calls;
+  std::size_t handlesLeftOpen;
+  bool filesUnchanged;
+};
+
+Checked check(MemoryFileSystem& files, ProbeStandIn& probe) {
+  const std::map<std::string, std::string> before = files.files;
+  CheckReport report = checkConfiguration(files, probe);
+  return Checked{report, files.calls, files.openHandleCount(), files.files == before};
+}
+
+bool changesSomething(const std::string& call) {
+  return call.starts_with("create") || call.starts_with("write") || call == "raw";
+}
+
+MemoryFileSystem filesWithConfig(const std::string& config) {
+  MemoryFileSystem files;
+  files.files["PARMODEN.CFG"] = config;
+  files.files["toss.log"] = "Quillex Started at 21:05:33 on 03-14-96\r\n";
+  return files;
+}
+
+std::vector<WarningKind> kindsOf(const std::vector<Warning>& warnings) {
+  std::vector<WarningKind> kinds;
+  for (const Warning& warning : warnings) kinds.push_back(warning.kind);
+  return kinds;
+}
+
+struct ConfigCase {
+  const char* name;
+  std::string config;
+  std::vector<WarningKind> warnings;
+  int exitStatus;
+};
+
+void PrintTo(const ConfigCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class BrokenConfigurations : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(BrokenConfigurations, GiveTheirWarningsAndTheRunsFirstError) {
+  MemoryFileSystem files = filesWithConfig(GetParam().config);
+  files.files["toss,1.log"] = "";
+  ProbeStandIn probe;
+  Checked checked = check(files, probe);
+  EXPECT_EQ(kindsOf(checked.report.warnings), GetParam().warnings);
+  EXPECT_EQ(checked.report.exitStatus(), GetParam().exitStatus);
+  EXPECT_TRUE(checked.filesUnchanged);
+  EXPECT_EQ(checked.handlesLeftOpen, 0u);
+  EXPECT_EQ(std::count_if(checked.calls.begin(), checked.calls.end(), changesSomething), 0);
+}
+
+using enum WarningKind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenConfigurations,
+    ::testing::Values(
+        ConfigCase{"clean", joined(standardLines()), {}, 0},
+        ConfigCase{"lfLineEnds", joined(standardLines(), "\n"), {LineFeedLineEnds}, 62},
+        ConfigCase{"oneLfLineEnd",
+                   withLine(3, "1\n2"),
+                   {LineFeedLineEnds, MoreThanFifteenLines, ColourNotHexDigit},
+                   0},
+        ConfigCase{"lowerCaseColour", withLine(4, "e"), {ColourNotHexDigit}, 0},
+        ConfigCase{"emptyColour", withLine(15, ""), {ColourNotHexDigit}, 0},
+        ConfigCase{"twoDigitColour", withLine(9, "1F"), {ColourNotHexDigit}, 0},
+        ConfigCase{"missingValue", withoutLastLine(joined(standardLines())), {}, 62},
+        ConfigCase{"emptyFile", "", {}, 62},
+        ConfigCase{"quoteLeftOpen", withLine(2, "\"bulletin.bbs"), {QuoteLeftOpen}, 62},
+        ConfigCase{"quotedPathWithComma", withLine(1, "\"toss,1.log\""), {}, 0},
+        ConfigCase{"commaMovesColours", withLine(3, "1,2"), {CommaMovesValues}, 0},
+        ConfigCase{
+            "commaInPath", withLine(1, "toss,1.log"), {CommaMovesValues, ColourNotHexDigit}, 53},
+        ConfigCase{
+            "textBehindQuote", withLine(3, "\"1\"X"), {TextBehindQuote, ColourNotHexDigit}, 0},
+        ConfigCase{"trailingSpacesInColour", withLine(3, "1  "), {TrailingSpaces}, 0},
+        ConfigCase{"trailingSpaceInPath", withLine(1, "toss.log "), {TrailingSpaces}, 53},
+        ConfigCase{"leadingSpacesAreDropped", withLine(5, "   3"), {}, 0},
+        ConfigCase{"sixteenLines", joined(standardLines()) + "E\r\n", {MoreThanFifteenLines}, 0},
+        ConfigCase{"blankLinesAtTheEnd", joined(standardLines()) + "\r\n  \r\n", {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigurationCheck, KeepsTheValuesReadBeforeTheFailureAndTheRunsReport) {
+  MemoryFileSystem files = filesWithConfig(withLine(2, "\"bulletin.bbs"));
+  ProbeStandIn probe;
+  CheckReport report = checkConfiguration(files, probe);
+  ASSERT_TRUE(report.configFailure);
+  EXPECT_EQ(report.configFailure->programPosition(), 309u);
+  EXPECT_EQ(report.valuesRead, 2u);
+  EXPECT_FALSE(report.log);
+  EXPECT_FALSE(report.bulletin);
+
+  std::ostringstream out;
+  printReport(report, out);
+  EXPECT_NE(out.str().find("   1  logPath               \"toss.log\"\n"), std::string::npos);
+  EXPECT_NE(out.str().find("   2  bulletinPath          \"bulletin.bbs^M^J1^M^J2^M^J"),
+            std::string::npos);
+  EXPECT_NE(out.str().find("   3  separatorColour       (not read)\n"), std::string::npos);
+  EXPECT_NE(out.str().find("where value 3, separatorColour, should begin"), std::string::npos);
+  EXPECT_NE(out.str().find("A run reports: Error 62 at pgm-ctr: 309\n"), std::string::npos);
+  EXPECT_NE(out.str().find("A run would stop with Error 62: input past end of file"),
+            std::string::npos);
+}
+
+TEST(ConfigurationCheck, SaysWhyWhenThereIsNoConfigurationFile) {
+  MemoryFileSystem files;
+  ProbeStandIn probe;
+  CheckReport report = checkConfiguration(files, probe);
+  EXPECT_EQ(report.exitStatus(), 53);
+  std::ostringstream out;
+  printReport(report, out);
+  EXPECT_NE(out.str().find("cannot be read: Error 53: file not found.\n"), std::string::npos);
+  EXPECT_NE(out.str().find("A run reports: Error 53 at pgm-ctr: 265\n"), std::string::npos);
+}
+
+struct PathsCase {
+  const char* name;
+  std::string logPath;
+  std::string bulletinPath;
+  std::optional<OsResult> bulletinProbe;
+  int logError;
+  int bulletinError;
+  int exitStatus;
+};
+
+void PrintTo(const PathsCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LogAndBulletin : public ::testing::TestWithParam<PathsCase> {};
+
+TEST_P(LogAndBulletin, AreJudgedAsTheRunsOpeningStepsWouldJudgeThem) {
+  std::vector<std::string> lines = standardLines();
+  lines[0] = GetParam().logPath;
+  lines[1] = GetParam().bulletinPath;
+  MemoryFileSystem files = filesWithConfig(joined(lines));
+  files.files["empty.log"] = "\x1a";
+  files.files["/dev/ttyS9"] = "";
+  files.characterDevices.insert("/dev/ttyS9");
+  files.directories.insert("logs");
+  ProbeStandIn probe;
+  if (GetParam().bulletinProbe) probe.answers[GetParam().bulletinPath] = *GetParam().bulletinProbe;
+
+  Checked checked = check(files, probe);
+
+  ASSERT_TRUE(checked.report.log);
+  ASSERT_TRUE(checked.report.bulletin);
+  const LogFinding& log = *checked.report.log;
+  EXPECT_EQ(log.openError != 0 ? log.openError : log.firstReadError, GetParam().logError);
+  EXPECT_EQ(checked.report.bulletin->openError, GetParam().bulletinError);
+  EXPECT_EQ(checked.report.exitStatus(), GetParam().exitStatus);
+  EXPECT_TRUE(checked.filesUnchanged);
+  EXPECT_EQ(checked.handlesLeftOpen, 0u);
+  EXPECT_EQ(std::count_if(checked.calls.begin(), checked.calls.end(), changesSomething), 0);
+}
+
+OsResult writeProtected() {
+  OsResult refused = OsResult::refusal(platform::os_error::kAccessDenied);
+  refused.deviceError = platform::device_error::kWriteProtected;
+  return refused;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogAndBulletin,
+    ::testing::Values(
+        PathsCase{"bothFine", "toss.log", "bulletin.bbs", std::nullopt, 0, 0, 0},
+        PathsCase{"existingBulletin", "toss.log", "b.bbs", probed(ProbedFile::DiskFile), 0, 0, 0},
+        PathsCase{"logMissing", "none.log", "bulletin.bbs", std::nullopt, 53, 0, 53},
+        PathsCase{"logDirectoryMissing", "nodir/toss.log", "bulletin.bbs", std::nullopt, 76, 0, 76},
+        PathsCase{"logInExistingDirectory", "logs/none.log", "b.bbs", std::nullopt, 53, 0, 53},
+        PathsCase{"emptyLogPath", "", "bulletin.bbs", std::nullopt, 64, 0, 64},
+        PathsCase{"logOutputOnlyDevice", "NULL:", "bulletin.bbs", std::nullopt, 54, 0, 54},
+        PathsCase{"logIsATerminal", "/dev/ttyS9", "bulletin.bbs", std::nullopt, 0, 0, 0},
+        PathsCase{"keyboardLogFailsAtTheFirstLine", "kybd:", "b.bbs", std::nullopt, 54, 0, 54},
+        PathsCase{"bulletinOpensBeforeTheFirstLine", "KYBD:", "b.bbs",
+                  OsResult::refusal(platform::os_error::kPathNotFound), 54, 76, 76},
+        PathsCase{"logFailsBeforeTheBulletin", "none.log", "b.bbs",
+                  OsResult::refusal(platform::os_error::kPathNotFound), 53, 76, 53},
+        PathsCase{"bulletinWildcard", "toss.log", "bull?.bbs", std::nullopt, 0, 64, 64},
+        PathsCase{"bulletinReservedDevice", "toss.log", "lpt1:", std::nullopt, 0, 54, 54},
+        PathsCase{"bulletinAccessDenied", "toss.log", "b.bbs",
+                  OsResult::refusal(platform::os_error::kAccessDenied), 0, 75, 75},
+        PathsCase{"bulletinOnWriteProtectedDisk", "toss.log", "b.bbs", writeProtected(), 0, 70, 70},
+        PathsCase{"bulletinCharacterDevice", "toss.log", "b.bbs",
+                  probed(ProbedFile::CharacterDevice), 0, 54, 54},
+        PathsCase{"bulletinPipe", "toss.log", "b.bbs", probed(ProbedFile::Pipe), 0, 75, 75}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigurationCheck, TellsAnEmptyLog) {
+  std::vector<std::string> lines = standardLines();
+  lines[0] = "empty.log";
+  MemoryFileSystem files = filesWithConfig(joined(lines));
+  files.files["empty.log"] = "\x1aold";
+  ProbeStandIn probe;
+  CheckReport report = checkConfiguration(files, probe);
+  ASSERT_TRUE(report.log);
+  EXPECT_TRUE(report.log->empty);
+  std::ostringstream out;
+  printReport(report, out);
+  EXPECT_NE(out.str().find("Log \"empty.log\": exists and can be read, but holds no line"),
+            std::string::npos);
+  EXPECT_NE(out.str().find("A run would get past its opening steps.\n"), std::string::npos);
+}
+
+TEST(ReadOnlyFiles, RefusesEveryWayOfChangingAFileWithoutPassingItOn) {
+  MemoryFileSystem files;
+  files.files["a"] = "x";
+  ReadOnlyFiles readOnly(files);
+  EXPECT_TRUE(readOnly.openExisting("a", platform::AccessMode::ReadWrite).failed);
+  EXPECT_TRUE(readOnly.create("b").failed);
+  EXPECT_TRUE(readOnly.write(5, "y", 1).failed);
+  EXPECT_FALSE(readOnly.setRawMode(5).failed);
+  EXPECT_TRUE(files.calls.empty());
+}
+
+TEST(VisibleBytes, ShowsControlBytesInCaretNotation) {
+  EXPECT_EQ(visibleBytes(std::string("a\r\n\t\x1a\x00\x1f\x7f b\x80\xff", 12)),
+            "a^M^J^I^Z^@^_^? b\x80\xff");
+  EXPECT_EQ(quotedVisible("7  "), "\"7  \"");
+}
+
+}  // namespace
+}  // namespace parmoden::check

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "child_process.h"
+
+namespace parmoden::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kLog = "Quillex Started at 21:05:33 on 03-14-96\r\nNetmail\r\n";
+
+std::string config(const std::string& logPath, const std::string& bulletinPath) {
+  return logPath + "\r\n" + bulletinPath + "\r\n" + kColours;
+}
+
+// Every path under the directory with its type, permissions and contents.
+std::map<std::string, std::string> snapshot(const fs::path& directory) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+    fs::file_status status = entry.symlink_status();
+    std::string description = std::to_string(static_cast<int>(status.type())) + " " +
+                              std::to_string(static_cast<int>(status.permissions()));
+    if (status.type() == fs::file_type::regular) description += " " + readFile(entry.path());
+    entries[fs::relative(entry.path(), directory).string()] = description;
+  }
+  return entries;
+}
+
+struct CheckCase {
+  const char* name;
+  std::optional<std::string> configFile;
+  void (*prepare)(const fs::path& directory);
+  bool asNobody;
+  int exitStatus;
+};
+
+void nothingMore(const fs::path&) {}
+
+void readOnlyBulletin(const fs::path& directory) {
+  writeFile(directory / "bulletin.bbs", "Old news\r\n");
+  fs::permissions(directory / "bulletin.bbs",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+void readOnlyDirectory(const fs::path& directory) {
+  fs::create_directory(directory / "ro");
+  fs::permissions(directory / "ro", fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+}
+
+void unreadableLog(const fs::path& directory) {
+  fs::permissions(directory / "toss.log", fs::perms::owner_write);
+}
+
+void existingBulletin(const fs::path& directory) {
+  writeFile(directory / "bulletin.bbs", "Old news\r\n\x1a");
+}
+
+void danglingLinkAsBulletin(const fs::path& directory) {
+  fs::create_symlink("nowhere/bulletin.bbs", directory / "bulletin.bbs");
+}
+
+void prepareDirectory(const fs::path& directory, const CheckCase& c) {
+  fs::create_directory(directory / "adir");
+  writeFile(directory / "toss.log", kLog);
+  if (c.configFile) writeFile(directory / "PARMODEN.CFG", *c.configFile);
+  c.prepare(directory);
+  if (c.asNobody) fs::permissions(directory, fs::perms::all);
+}
+
+ChildOptions options(const fs::path& directory, const CheckCase& c,
+                     std::vector<std::string> arguments) {
+  ChildOptions childOptions = inDirectory(directory);
+  childOptions.arguments = std::move(arguments);
+  if (c.asNobody) childOptions.userId = kNobody;
+  return childOptions;
+}
+
+void PrintTo(const CheckCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CheckOption : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckOption, ChangesNothingAndExitsWithTheStatusOfTheRun) {
+  TemporaryDirectory checked;
+  TemporaryDirectory ran;
+  prepareDirectory(checked.path(), GetParam());
+  prepareDirectory(ran.path(), GetParam());
+  const std::map<std::string, std::string> before = snapshot(checked.path());
+
+  ChildOutcome check = runChild(options(checked.path(), GetParam(), {"7", "--check"}));
+  ChildOutcome run = runChild(options(ran.path(), GetParam(), {}));
+
+  EXPECT_EQ(snapshot(checked.path()), before);
+  EXPECT_EQ(check.exitStatus, GetParam().exitStatus) << check.standardOutput;
+  EXPECT_EQ(run.exitStatus, GetParam().exitStatus) << run.standardError;
+  EXPECT_EQ(check.standardError, "");
+  EXPECT_NE(check.standardOutput.find("A run would "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckOption,
+    ::testing::Values(
+        CheckCase{"normal", config("toss.log", "bulletin.bbs"), nothingMore, false, 0},
+        CheckCase{"existingBulletin", config("toss.log", "bulletin.bbs"), existingBulletin, false,
+                  0},
+        CheckCase{"noConfig", std::nullopt, nothingMore, false, 53},
+        CheckCase{"lfLineEnds", "toss.log\nbulletin.bbs\n9\n", nothingMore, false, 62},
+        CheckCase{"missingLog", config("none.log", "bulletin.bbs"), nothingMore, false, 53},
+        CheckCase{"logIsADirectory", config("adir", "bulletin.bbs"), nothingMore, false, 75},
+        CheckCase{"unreadableLog", config("toss.log", "bulletin.bbs"), unreadableLog, true, 75},
+        CheckCase{"bulletinInMissingDirectory", config("toss.log", "nodir/bulletin.bbs"),
+                  nothingMore, false, 76},
+        CheckCase{"bulletinIsADirectory", config("toss.log", "adir"), nothingMore, false, 75},
+        CheckCase{"bulletinIsACharacterDevice", config("toss.log", "/dev/null"), nothingMore, false,
+                  54},
+        CheckCase{"bulletinIsADanglingLink", config("toss.log", "bulletin.bbs"),
+                  danglingLinkAsBulletin, false, 75},
+        CheckCase{"readOnlyBulletin", config("toss.log", "bulletin.bbs"), readOnlyBulletin, true,
+                  75},
+        CheckCase{"bulletinInReadOnlyDirectory", config("toss.log", "ro/bulletin.bbs"),
+                  readOnlyDirectory, true, 75}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
+  TemporaryDirectory dir;
+  ChildOutcome version = runChild(ChildOptions{dir.path(), {"--version"}, {}, {}});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.standardOutput, std::string("parmoden ") + PARMODEN_VERSION + "\n");
+  ChildOutcome help = runChild(ChildOptions{dir.path(), {"--help"}, {}, {}});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.standardOutput.rfind("Usage: parmoden", 0), 0u);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(CommandLine, OtherArgumentsGiveThePlainRun) {
+  TemporaryDirectory plain;
+  TemporaryDirectory withNode;
+  for (const TemporaryDirectory* dir : {&plain, &withNode}) {
+    writeFile(*dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
+    writeFile(*dir / "toss.log", kLog);
+  }
+  EXPECT_EQ(runChild(inDirectory(plain.path())).exitStatus, 0);
+  EXPECT_EQ(runChild(ChildOptions{withNode.path(), {"3", "-x"}, {}, {}}).exitStatus, 0);
+  EXPECT_EQ(readFile(withNode / "bulletin.bbs"), readFile(plain / "bulletin.bbs"));
+}
+
+}  // namespace
+}  // namespace parmoden::testing
