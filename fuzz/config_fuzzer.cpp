@@ -1,0 +1,91 @@
+// Any bytes as PARMODEN.CFG: the fifteen values come out within the string limit, or the read
+// stops with "nothing left" or "too long" at the step of the value under way.
+#include <optional>
+
+#include "failure/run_error.h"
+#include "fuzz_support.h"
+#include "run/config_reader.h"
+
+namespace parmoden::fuzz {
+namespace {
+
+constexpr failure::ProgramPosition kFirstValuePosition = 275;
+constexpr failure::ProgramPosition kValuePositionStep = 17;
+constexpr failure::ProgramPosition kLastValuePosition = 513;
+
+struct Loaded {
+  std::optional<run::BulletinConfig> config;
+  int errorNumber = 0;
+  failure::ProgramPosition programPosition = 0;
+  std::size_t filesLeftOpen = 0;
+};
+
+Loaded load(const std::string& bytes, bool readsAsPipe) {
+  MemoryFiles files;
+  files.readsAsPipe = readsAsPipe;
+  files.files[run::kConfigFileName] = bytes;
+  Loaded loaded;
+  {
+    run::OpenFileList openFiles(files);
+    try {
+      loaded.config = run::loadConfig(files, openFiles);
+    } catch (const failure::RunError& error) {
+      loaded.errorNumber = error.errorNumber();
+      loaded.programPosition = error.programPosition();
+    }
+    loaded.filesLeftOpen = files.openCount();
+  }
+  require(files.openCount() == 0, "the end of the run releases the configuration file");
+  return loaded;
+}
+
+bool isValuePosition(failure::ProgramPosition position) {
+  return position >= kFirstValuePosition && position <= kLastValuePosition &&
+         (position - kFirstValuePosition) % kValuePositionStep == 0;
+}
+
+void checkFailure(const Loaded& loaded) {
+  require(loaded.errorNumber == failure::error_number::kNothingLeftToRead ||
+              loaded.errorNumber == failure::error_number::kStringTooLong,
+          "a configuration fails only for too few values or a value too long");
+  require(isValuePosition(loaded.programPosition), "a failure carries the position of its value");
+  require(loaded.filesLeftOpen == 1, "a failed read leaves the file open for the end of the run");
+}
+
+void checkValues(const run::BulletinConfig& config, std::size_t fileSize,
+                 std::size_t filesLeftOpen) {
+  std::size_t keptBytes = 0;
+  for (const run::ConfigField& field : run::kConfigFields) {
+    const std::string& value = config.*field.member;
+    require(value.size() <= kMaxStringLength, "a value holds at most 32,750 bytes");
+    keptBytes += value.size();
+  }
+  require(keptBytes <= fileSize, "values are made only of the file's bytes, each used once");
+  require(filesLeftOpen == 0, "the file is closed after the fifteenth value");
+}
+
+}  // namespace
+}  // namespace parmoden::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace parmoden::fuzz;
+  const std::string bytes = bytesOf(data, size);
+  const Loaded fromDisk = load(bytes, false);
+  if (fromDisk.config) {
+    checkValues(*fromDisk.config, bytes.size(), fromDisk.filesLeftOpen);
+  } else {
+    checkFailure(fromDisk);
+  }
+  // Where the blocks end must not matter: a pipe's short reads give the same values.
+  const Loaded fromPipe = load(bytes, true);
+  require(fromPipe.errorNumber == fromDisk.errorNumber &&
+              fromPipe.programPosition == fromDisk.programPosition,
+          "a pipe fails where the file fails");
+  if (fromDisk.config) {
+    for (const parmoden::run::ConfigField& field : parmoden::run::kConfigFields) {
+      require((*fromPipe.config).*field.member == (*fromDisk.config).*field.member,
+              "a pipe gives the values the file gives");
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,66 @@
+// Any bytes as the log: the reader gives exactly the lines of the text before the first Ctrl-Z,
+// from a file as from a pipe, and stops with "too long" at the first line over 32,750 bytes.
+#include "failure/run_error.h"
+#include "fuzz_support.h"
+#include "log/log_reader.h"
+
+namespace parmoden::fuzz {
+namespace {
+
+constexpr failure::ProgramPosition kEndTestPosition = 582;
+constexpr failure::ProgramPosition kReadLinePosition = 629;
+constexpr const char* kLogPath = "toss.log";
+
+struct ReadOutcome {
+  std::vector<std::string> lines;
+  int errorNumber = 0;
+  failure::ProgramPosition programPosition = 0;
+};
+
+ReadOutcome readWholeLog(const std::string& bytes, bool readsAsPipe) {
+  MemoryFiles files;
+  files.readsAsPipe = readsAsPipe;
+  files.files[kLogPath] = bytes;
+  run::OpenFileList openFiles(files);
+  log::LogReader reader(files, openFiles);
+  ReadOutcome outcome;
+  try {
+    reader.open(kLogPath, kEndTestPosition);
+    while (!reader.atEnd(kEndTestPosition)) {
+      outcome.lines.push_back(reader.readLine(kReadLinePosition));
+    }
+    require(reader.atEnd(kEndTestPosition), "the end of the log stays the end");
+  } catch (const failure::RunError& error) {
+    outcome.errorNumber = error.errorNumber();
+    outcome.programPosition = error.programPosition();
+  }
+  return outcome;
+}
+
+void checkAgainstText(const ReadOutcome& outcome, std::string_view text) {
+  const std::vector<std::string_view> expected = linesOf(text);
+  const std::size_t readable = readableLineCount(expected);
+  require(outcome.lines.size() == readable, "every line up to a line too long is read");
+  for (std::size_t k = 0; k < readable; ++k) {
+    require(outcome.lines[k] == expected[k], "a line is the bytes between its line ends");
+  }
+  if (readable < expected.size()) {
+    require(outcome.errorNumber == failure::error_number::kStringTooLong &&
+                outcome.programPosition == kReadLinePosition,
+            "a line over 32,750 bytes stops the reading with 15");
+  } else {
+    require(outcome.errorNumber == 0, "a log of readable lines is read without a failure");
+  }
+}
+
+}  // namespace
+}  // namespace parmoden::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace parmoden::fuzz;
+  const std::string bytes = bytesOf(data, size);
+  const std::string_view text = textBeforeEndMarker(bytes);
+  checkAgainstText(readWholeLog(bytes, false), text);
+  checkAgainstText(readWholeLog(bytes, true), text);
+  return 0;
+}

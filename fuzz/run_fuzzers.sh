@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs each fuzz target for a bounded time on a copy of its seeds and fails on any finding.
+# Usage: fuzz/run_fuzzers.sh BUILD_DIR SECONDS
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=$1
+seconds=$2
+findings="$build_dir/fuzz-findings"
+mkdir -p "$findings"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for fuzzer in config_fuzzer log_reader_fuzzer translation_fuzzer; do
+  cp -r "fuzz/corpus/$fuzzer" "$work/$fuzzer"
+  if ! "$build_dir/fuzz/$fuzzer" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+      -artifact_prefix="$findings/$fuzzer-" "$work/$fuzzer" >"$work/$fuzzer.out" 2>&1; then
+    tail -n 40 "$work/$fuzzer.out"
+    echo "$fuzzer: finding kept in $findings" >&2
+    exit 1
+  fi
+  echo "$fuzzer: $(grep '^Done ' "$work/$fuzzer.out")"
+done

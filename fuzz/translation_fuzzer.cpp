@@ -1,0 +1,158 @@
+// Any bytes as the log, translated into a bulletin in memory under a few sets of colours: one
+// bulletin line per log line while no colour value is longer than three bytes, no line over
+// 32,750 bytes, and nothing from behind the first Ctrl-Z.
+#include <array>
+#include <optional>
+
+#include "bulletin/bulletin_writer.h"
+#include "failure/run_error.h"
+#include "fuzz_support.h"
+#include "log/line_translator.h"
+#include "log/log_reader.h"
+#include "run/bulletin_config.h"
+
+namespace parmoden::fuzz {
+namespace {
+
+constexpr failure::ProgramPosition kOpenLogPosition = 551;
+constexpr failure::ProgramPosition kOpenBulletinPosition = 575;
+constexpr failure::ProgramPosition kEndTestPosition = 582;
+constexpr failure::ProgramPosition kReadLinePosition = 629;
+constexpr const char* kLogPath = "toss.log";
+constexpr const char* kBulletinPath = "bulletin.bbs";
+constexpr std::string_view kColourCode = "@X0";
+constexpr std::size_t kLongestShortColour = 3;
+
+struct ColourSet {
+  std::array<const char*, 13> colours;
+};
+
+// Colour values are written as read; the longer ones push full row fields past the next stop.
+constexpr std::array<ColourSet, 4> kColourSets = {{
+    {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D"}},
+    {{"", "", "", "", "", "", "", "", "", "", "", "", ""}},
+    {{"1F@", "E ,", "B\"B", "\x1a", "F\t", "\n", "@X0", "  7", "9", "a", "1F", "0F0", "*"}},
+    {{"@X0F7", "EEEE", "BBBBB", "F    ", "long colour", "6666", "77777", "8888", "99999", "AAAA",
+      "BBBB", "CCCCCC", "DDDD"}},
+}};
+
+bool allColoursShort(const ColourSet& set) {
+  for (const char* colour : set.colours) {
+    if (std::string_view(colour).size() > kLongestShortColour) return false;
+  }
+  return true;
+}
+
+run::BulletinConfig configWith(const ColourSet& set) {
+  run::BulletinConfig config;
+  config.logPath = kLogPath;
+  config.bulletinPath = kBulletinPath;
+  for (std::size_t k = 0; k < set.colours.size(); ++k) {
+    config.*run::kConfigFields[k + 2].member = set.colours[k];
+  }
+  return config;
+}
+
+struct Translated {
+  std::string bulletin;
+  std::optional<failure::RunError> failure;
+};
+
+Translated translate(const std::string& log, const run::BulletinConfig& config) {
+  MemoryFiles files;
+  files.files[kLogPath] = log;
+  Translated translated;
+  {
+    run::OpenFileList openFiles(files);
+    try {
+      log::LogReader reader(files, openFiles);
+      reader.open(config.logPath, kOpenLogPosition);
+      bulletin::BulletinWriter writer(files, openFiles);
+      writer.openAppend(config.bulletinPath, kOpenBulletinPosition);
+      log::LineTranslator translator(config, writer);
+      while (!reader.atEnd(kEndTestPosition)) {
+        translator.translateLine(reader.readLine(kReadLinePosition));
+      }
+    } catch (const failure::RunError& error) {
+      translated.failure = error;
+    }
+  }
+  translated.bulletin = files.files[kBulletinPath];
+  return translated;
+}
+
+std::vector<std::string_view> bulletinLines(std::string_view bulletin) {
+  std::vector<std::string_view> lines;
+  for (std::size_t end = bulletin.find("\r\n"); end != std::string_view::npos;
+       end = bulletin.find("\r\n")) {
+    lines.push_back(bulletin.substr(0, end));
+    bulletin.remove_prefix(end + 2);
+  }
+  require(bulletin.empty(), "the bulletin ends with a whole line");
+  return lines;
+}
+
+// A byte that the text before the Ctrl-Z lacks; templates and colours are plain ASCII, so a high
+// byte is absent from them too.
+std::optional<char> markerAbsentFrom(std::string_view text) {
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    if (text.find(static_cast<char>(byte)) == std::string_view::npos)
+      return static_cast<char>(byte);
+  }
+  return std::nullopt;
+}
+
+// Keeps the log's shape behind its first Ctrl-Z, but every byte there except a CR becomes the
+// marker, so any of them reaching the bulletin shows.
+std::string withMarkedTail(const std::string& log, std::size_t textLength, char marker) {
+  std::string marked = log;
+  for (std::size_t k = textLength + 1; k < marked.size(); ++k) {
+    if (marked[k] != kCarriageReturn) marked[k] = marker;
+  }
+  return marked;
+}
+
+void checkBulletin(const Translated& translated, const ColourSet& set,
+                   const std::vector<std::string_view>& logLines, std::optional<char> marker) {
+  const std::size_t readable = readableLineCount(logLines);
+  if (readable < logLines.size()) {
+    require(translated.failure &&
+                translated.failure->errorNumber() == failure::error_number::kStringTooLong &&
+                translated.failure->programPosition() == kReadLinePosition,
+            "a log line over 32,750 bytes stops the run with 15 at its read");
+  } else {
+    require(!translated.failure, "a log of readable lines is translated without a failure");
+  }
+  const std::vector<std::string_view> lines = bulletinLines(translated.bulletin);
+  for (std::string_view line : lines) {
+    require(line.size() <= kMaxStringLength, "a bulletin line holds at most 32,750 bytes");
+  }
+  if (marker) {
+    require(translated.bulletin.find(*marker) == std::string::npos,
+            "nothing behind the first Ctrl-Z reaches the bulletin");
+  }
+  if (!allColoursShort(set)) return;
+  require(lines.size() == readable, "each log line gives one bulletin line");
+  for (std::string_view line : lines) {
+    require(line.starts_with(kColourCode), "every bulletin line opens with a colour code");
+  }
+}
+
+}  // namespace
+}  // namespace parmoden::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace parmoden::fuzz;
+  std::string log = bytesOf(data, size);
+  const std::size_t textLength = textBeforeEndMarker(log).size();
+  std::optional<char> marker;
+  if (textLength < log.size()) {
+    marker = markerAbsentFrom(textBeforeEndMarker(log));
+    if (marker) log = withMarkedTail(log, textLength, *marker);
+  }
+  const std::vector<std::string_view> logLines = linesOf(textBeforeEndMarker(log));
+  for (const ColourSet& set : kColourSets) {
+    checkBulletin(translate(log, configWith(set)), set, logLines, marker);
+  }
+  return 0;
+}
