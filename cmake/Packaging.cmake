@@ -8,10 +8,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${PARMODEN_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "colour-coded BBS bulletin from a toss/scan mail log")
 set(CPACK_PACKAGE_DESCRIPTION
-    "parmoden reads the activity log that a toss/scan mail program leaves after each mail run and
-appends one colour-coded line per log line to a bulletin, a display file with @X colour codes,
-so that callers of the BBS see what the last mail runs brought in. Colours and paths come from
-PARMODEN.CFG in the current directory. parmoden --check shows what a run would meet.")
+    "parmoden reads the activity log that a toss/scan mail program leaves
+after each mail run and appends one colour-coded line per log line to a
+bulletin, a display file with @X colour codes, so that callers of the BBS
+see what the last mail runs brought in. Colours and paths come from
+PARMODEN.CFG in the current directory; parmoden --check shows what a run
+would meet without changing anything.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev python3)
+packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev python3 groff-base dpkg-dev file)
 # libFuzzer's runtime for clang++ 14, for the fuzz targets.
 packages+=(libclang-rt-14-dev)
 missing=()

@@ -7,3 +7,4 @@ scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DPARMODEN_TESTS=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+scripts/package-check.sh
