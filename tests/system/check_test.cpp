@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -91,6 +92,7 @@ void PrintTo(const CheckCase& c, std::ostream* out) {
 class CheckOption : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckOption, ChangesNothingAndExitsWithTheStatusOfTheRun) {
+  if (GetParam().asNobody && ::geteuid() != 0) GTEST_SKIP() << "needs root to run as nobody";
   TemporaryDirectory checked;
   TemporaryDirectory ran;
   prepareDirectory(checked.path(), GetParam());
