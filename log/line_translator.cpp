@@ -76,21 +76,21 @@ std::string_view cut(std::string_view trimmed, FieldColumns columns) {
   return cutField(trimmed, columns.start, columns.length);
 }
 
-// Joins the pieces of one bulletin text; only colour values of thousands of bytes can make it
-// longer than a string may be.
-std::string joined(std::initializer_list<std::string_view> pieces,
-                   failure::ProgramPosition programPosition) {
+// Joins the pieces of one bulletin text into the given string, whose room is kept from one text to
+// the next; only colour values of thousands of bytes can make it longer than a string may be.
+std::string_view joined(std::string& text, std::initializer_list<std::string_view> pieces,
+                        failure::ProgramPosition programPosition) {
   std::size_t length = 0;
   for (std::string_view piece : pieces) length += piece.size();
   if (length > StagedText::kMaxStringLength) {
     failure::raiseRunError(failure::error_number::kStringTooLong, programPosition);
   }
-  return withinMemory(programPosition, [&] {
-    std::string text;
+  withinMemory(programPosition, [&] {
+    text.clear();
     text.reserve(length);
     for (std::string_view piece : pieces) text.append(piece);
-    return text;
   });
+  return text;
 }
 
 }  // namespace
@@ -185,13 +185,13 @@ void LineTranslator::writeSummaryRow(std::string_view trimmed) {
 void LineTranslator::writeWholeLine(std::initializer_list<std::string_view> pieces,
                                     failure::ProgramPosition textPosition,
                                     failure::ProgramPosition endPosition) {
-  writer_.writeText(joined(pieces, textPosition), textPosition);
+  writer_.writeText(joined(text_, pieces, textPosition), textPosition);
   writer_.endLine(endPosition);
 }
 
 void LineTranslator::writeRowItem(std::string_view colour, std::string_view field,
                                   failure::ProgramPosition programPosition) {
-  writer_.writeText(joined({kColourCode, colour, field}, programPosition), programPosition);
+  writer_.writeText(joined(text_, {kColourCode, colour, field}, programPosition), programPosition);
 }
 
 }  // namespace parmoden::log

@@ -41,6 +41,7 @@ class LineTranslator {
 
   const run::BulletinConfig& config_;
   bulletin::BulletinWriter& writer_;
+  std::string text_;  // the text being written; reused so that a line allocates nothing
 };
 
 }  // namespace parmoden::log

@@ -1,5 +1,7 @@
 #include "log/log_reader.h"
 
+#include <algorithm>
+
 #include "failure/os_error_map.h"
 #include "log/file_path.h"
 #include "log/open_for_reading.h"
@@ -11,6 +13,12 @@ namespace {
 constexpr int kCarriageReturn = 0x0D;
 constexpr int kLineFeed = 0x0A;
 constexpr int kEndOfText = 0x1A;
+
+// How many of the bytes belong to the line before a CR or a Ctrl-Z stops it.
+std::size_t lineTextLength(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find(static_cast<char>(kCarriageReturn)));
+  return std::min(bytes.find(static_cast<char>(kEndOfText)), bytes.size());
+}
 
 }  // namespace
 
@@ -69,13 +77,18 @@ std::string LogReader::readBlockLine(failure::ProgramPosition programPosition) {
   for (;;) {
     int next = block_->peek(programPosition);
     if (next == ReadBlock::kNoByte || next == kEndOfText) break;
-    block_->consume();
-    if (next == kCarriageReturn) {
+    // The block's bytes up to the line end go over at once; peek refills only when they are used
+    // up.
+    std::string_view unread = block_->unread();
+    std::size_t textLength = lineTextLength(unread);
+    line.add(unread.substr(0, textLength), programPosition);
+    block_->consume(textLength);
+    if (textLength < unread.size() && unread[textLength] == kCarriageReturn) {
+      block_->consume();
       // The LF of a CR LF may arrive with the next block; peek refills for it.
       if (block_->peek(programPosition) == kLineFeed) block_->consume();
       return line.take(programPosition);
     }
-    line.add(static_cast<char>(next), programPosition);
   }
   if (line.empty())
     failure::raiseRunError(failure::error_number::kNothingLeftToRead, programPosition);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "failure/run_error.h"
 #include "platform/file_system.h"
@@ -26,6 +27,9 @@ class ReadBlock {
     return refill(programPosition);
   }
   void consume() { ++nextIndex_; }
+  // The bytes of the block not yet consumed; never refills.
+  std::string_view unread() const { return {block_.data() + nextIndex_, blockCount_ - nextIndex_}; }
+  void consume(std::size_t count) { nextIndex_ += count; }
 
  private:
   int refill(failure::ProgramPosition programPosition);

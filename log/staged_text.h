@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "failure/run_error.h"
 
@@ -18,6 +20,15 @@ class StagedText {
   void add(char byte, failure::ProgramPosition programPosition) {
     stage_[staged_++] = byte;
     if (staged_ == kStageSize) flush(programPosition);
+  }
+  void add(std::string_view bytes, failure::ProgramPosition programPosition) {
+    while (!bytes.empty()) {
+      std::size_t piece = std::min(bytes.size(), kStageSize - staged_);
+      std::copy_n(bytes.data(), piece, stage_.data() + staged_);
+      staged_ += piece;
+      bytes.remove_prefix(piece);
+      if (staged_ == kStageSize) flush(programPosition);
+    }
   }
   bool empty() const { return staged_ == 0 && result_.empty(); }
   std::string take(failure::ProgramPosition programPosition);

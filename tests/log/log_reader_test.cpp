@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"onlyLineEnd", "\r\n", {""}},
         LogCase{"crLfAcrossBlockBoundary", repeated('x', 127) + "\r\nB", {repeated('x', 127), "B"}},
         LogCase{"crEndsBlockWithoutLf", repeated('x', 127) + "\rB", {repeated('x', 127), "B"}},
+        LogCase{"ctrlZOpensNextBlock", repeated('x', 128) + "\x1a" + "B\r\n", {repeated('x', 128)}},
         LogCase{"line256", repeated('a', 256) + "\r\n", {repeated('a', 256)}},
         LogCase{"line257", repeated('a', 257) + "\r\n" + "b", {repeated('a', 257), "b"}},
         LogCase{"longestLine", repeated('a', 32750), {repeated('a', 32750)}}),
