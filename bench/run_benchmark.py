@@ -31,6 +31,8 @@ MEASURE = os.path.join(BUILD, "bench", "parmoden_measure")
 CONFIG = "toss.log\r\nbulletin.bbs\r\n9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n"
 # An old bulletin with its end marker, so that every run searches it and writes over it.
 OLD_BULLETIN = b"@X0F    @X0EToss/Scan Summary:\r\n" * 3 + b"\x1a"
+# The calls whose number grows with the log; every other call is made a fixed number of times.
+CALLS_PER_LOG_BYTE = ("read", "lseek", "write")
 TARGET_WALL_RATIO = 1.15
 TARGET_MEMORY_GROWTH_KIB = 64
 
@@ -205,10 +207,10 @@ def calls_table(calls):
 
 
 def profile_section(profiles, log_bytes):
-    lines = ["| program | instructions | per log byte | net of start-up, per log byte |",
-             "|---|---|---|---|"]
+    lines = ["| program | instructions | per log byte | start-up (empty log) "
+             "| per log byte, net of start-up |", "|---|---|---|---|---|"]
     for name, (total, start_up, _) in profiles.items():
-        lines.append(f"| {name} | {total:,} | {total / log_bytes:.2f} "
+        lines.append(f"| {name} | {total:,} | {total / log_bytes:.2f} | {start_up:,} "
                      f"| {(total - start_up) / log_bytes:.2f} |")
     for name, (total, _, functions) in profiles.items():
         lines += ["", f"Top functions of {name} (self instructions):", "",
@@ -222,10 +224,16 @@ def targets_section(sizes, measured, calls_per_line, calls):
     largest, smallest = sizes[-1], sizes[0]
     lines = []
     if calls_per_line:
-        equal = calls["parmoden"] == calls["floor"]
+        scaling = all(calls["parmoden"].get(name, 0) == calls["floor"].get(name, 0)
+                      for name in CALLS_PER_LOG_BYTE)
+        fixed = {name: calls["parmoden"].get(name, 0) - calls["floor"].get(name, 0)
+                 for name in set(calls["parmoden"]) | set(calls["floor"])}
+        fixed = ", ".join(f"{name} {count:+d}" for name, count in sorted(fixed.items()) if count)
         lines.append(f"- system calls per line equal to the floor's: parmoden "
-                     f"{calls_per_line['parmoden']:.4f}, floor {calls_per_line['floor']:.4f} "
-                     f"({'met' if equal else 'not met: see the table of calls'})")
+                     f"{calls_per_line['parmoden']:.4f}, floor {calls_per_line['floor']:.4f}; "
+                     f"{', '.join(CALLS_PER_LOG_BYTE)} "
+                     f"{'equal (met)' if scaling else 'differ (not met)'}"
+                     f"{f'; once per run: {fixed}' if fixed else ''}")
     wall = (measured[largest]["runs"]["parmoden"]["wall"]
             / measured[largest]["runs"]["floor"]["wall"])
     lines.append(f"- wall time on the {mib(measured[largest]['log'][0])} log within "
@@ -269,7 +277,10 @@ def main():
     parser.add_argument("--top", type=int, default=12, help="functions shown per profile")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     parser.add_argument("--record", action="store_true", help="also write bench/RESULTS.md")
+    parser.add_argument("--parmoden", help="measure this parmoden binary instead of the build's")
     args = parser.parse_args()
+    if args.parmoden:
+        PROGRAMS["parmoden"] = os.path.abspath(args.parmoden)
 
     for tool, package in (("cmake", "cmake"), ("ninja", "ninja-build"), ("cmp", "diffutils")):
         require(tool, package)
