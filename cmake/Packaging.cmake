@@ -1,5 +1,5 @@
 # The Debian package: `cpack -G DEB` in a build directory packs what `cmake --install` installs.
-set(PARMODEN_MAINTAINER "parmoden maintainers <maintainers@users.noreply.c-seed-c75cdcf3.example>"
+set(PARMODEN_MAINTAINER "parmoden maintainers <parmoden@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)
