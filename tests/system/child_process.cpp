@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,9 +12,16 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace parmoden::testing {
 namespace {
+
+// The shell starts the program in the background, hands its process id out on descriptor 3 and
+// ends, so that the program, forked from the small shell, becomes this process's child.
+constexpr const char* kShell = "/bin/sh";
+constexpr const char* kStartInBackground = "\"$0\" \"$@\" 3>&- & echo $! >&3";
+constexpr int kProgramIdDescriptor = 3;
 
 std::string readAll(int descriptor) {
   std::string bytes;
@@ -27,7 +35,7 @@ std::string readAll(int descriptor) {
 }
 
 [[noreturn]] void becomeChild(const ChildOptions& options, const std::string& program, int out,
-                              int err) {
+                              int err, int programId) {
   ::setsid();  // no controlling terminal, so the run takes the no-terminal paths
   int input = ::open("/dev/null", O_RDONLY);
   ::dup2(input, STDIN_FILENO);
@@ -39,6 +47,11 @@ std::string readAll(int descriptor) {
     rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (options.hangGuardSeconds) {
+    ::alarm(*options.hangGuardSeconds);  // survives the exec, but not a fork
+    rlimit cpu{*options.hangGuardSeconds, *options.hangGuardSeconds};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+  }
   if (options.userId) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(*options.userId) != 0 ||
         ::setuid(*options.userId) != 0) {
@@ -46,13 +59,29 @@ std::string readAll(int descriptor) {
     }
   }
   std::vector<char*> argv;
+  if (options.peakMemoryOfProgramAlone) {
+    ::dup2(programId, kProgramIdDescriptor);
+    if (programId != kProgramIdDescriptor) ::close(programId);
+    argv = {const_cast<char*>(kShell), const_cast<char*>("-c"),
+            const_cast<char*>(kStartInBackground)};
+  }
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : options.arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
-  ::execv(program.c_str(), argv.data());
+  ::execv(argv.front(), argv.data());
   ::_exit(127);
+}
+
+// Waits for the shell that started the program and gives the program's process id.
+pid_t programStartedBy(pid_t shell, int programId) {
+  std::string id = readAll(programId);
+  ::close(programId);
+  while (::waitpid(shell, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  if (id.empty()) throw std::runtime_error("the shell did not start the program");
+  return static_cast<pid_t>(std::stol(id));
 }
 
 }  // namespace
@@ -85,16 +114,28 @@ std::string readFile(const std::filesystem::path& path) {
 ChildOutcome runChild(const ChildOptions& options, const std::string& program) {
   int out[2];
   int err[2];
+  int programId[2] = {-1, -1};
   if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
+  if (options.peakMemoryOfProgramAlone) {
+    // The program outlives the shell that starts it and must then be this process's to wait for.
+    if (::pipe(programId) != 0 || ::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+      throw std::runtime_error("cannot start the program from a shell");
+    }
+  }
   pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     ::close(out[0]);
     ::close(err[0]);
-    becomeChild(options, program, out[1], err[1]);
+    if (options.peakMemoryOfProgramAlone) ::close(programId[0]);
+    becomeChild(options, program, out[1], err[1], programId[1]);
   }
   ::close(out[1]);
   ::close(err[1]);
+  if (options.peakMemoryOfProgramAlone) {
+    ::close(programId[1]);
+    child = programStartedBy(child, programId[0]);
+  }
   ChildOutcome outcome;
   // The child writes little to standard output, so reading it to its end before standard error
   // cannot leave the child blocked.
@@ -107,8 +148,37 @@ ChildOutcome runChild(const ChildOptions& options, const std::string& program) {
   while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.terminatingSignal = WTERMSIG(status);
   outcome.peakMemoryKib = usage.ru_maxrss;
   return outcome;
+}
+
+PipeFeeder::PipeFeeder(const std::filesystem::path& pipe, const std::vector<std::string>& pieces,
+                       std::chrono::milliseconds pause) {
+  writer_ = ::fork();
+  if (writer_ < 0) throw std::runtime_error("fork failed");
+  if (writer_ != 0) return;
+  // Opening for writing waits until the reader opens the other end.
+  int descriptor = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+  if (descriptor < 0) ::_exit(1);
+  for (const std::string& piece : pieces) {
+    std::string_view rest = piece;
+    while (!rest.empty()) {
+      ssize_t put = ::write(descriptor, rest.data(), rest.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) ::_exit(1);
+      rest.remove_prefix(static_cast<std::size_t>(put));
+    }
+    std::this_thread::sleep_for(pause);
+  }
+  ::close(descriptor);
+  ::_exit(0);
+}
+
+PipeFeeder::~PipeFeeder() {
+  ::kill(writer_, SIGKILL);
+  while (::waitpid(writer_, nullptr, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace parmoden::testing

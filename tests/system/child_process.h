@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,6 +33,12 @@ struct ChildOptions {
   std::vector<std::string> arguments;
   std::optional<unsigned long long> fileSizeLimit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
   std::optional<uid_t> userId;                      // run as this user and group
+  // A child that waits or spins this many seconds is ended by a signal, so a hang fails the test.
+  std::optional<unsigned> hangGuardSeconds = std::nullopt;
+  // A forked child starts as large as this process, and ru_maxrss keeps that figure past the exec.
+  // With this set, a small shell starts the program as its own child, so that peakMemoryKib is
+  // the program's alone.
+  bool peakMemoryOfProgramAlone = false;
 };
 
 inline ChildOptions inDirectory(const std::filesystem::path& directory) {
@@ -44,11 +51,27 @@ struct ChildOutcome {
   int exitStatus = -1;  // -1 when it did not exit normally
   std::string standardOutput;
   std::string standardError;
-  long peakMemoryKib = 0;  // ru_maxrss of the child
+  int terminatingSignal = 0;  // the signal that ended it, 0 when it exited
+  long peakMemoryKib = 0;     // ru_maxrss of the child
 };
 
 // Runs a program (by default the built parmoden) in the given directory, without a controlling
 // terminal, with standard input from /dev/null.
 ChildOutcome runChild(const ChildOptions& options, const std::string& program = PARMODEN_BINARY);
+
+// Writes pieces of text into a named pipe from a process of its own, pausing after each, as a
+// mail program still writing its log would. A writer still running when this goes away, for
+// instance one that no reader ever opened the pipe for, is stopped.
+class PipeFeeder {
+ public:
+  PipeFeeder(const std::filesystem::path& pipe, const std::vector<std::string>& pieces,
+             std::chrono::milliseconds pause);
+  PipeFeeder(const PipeFeeder&) = delete;
+  PipeFeeder& operator=(const PipeFeeder&) = delete;
+  ~PipeFeeder();
+
+ private:
+  pid_t writer_;
+};
 
 }  // namespace parmoden::testing

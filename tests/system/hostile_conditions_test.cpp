@@ -1,0 +1,302 @@
+// The built program under conditions a sysop's machine brings about: files it may not write, a log
+// that is still being written into a pipe, a log of hundreds of megabytes, and files full of bytes
+// that no configuration or log should hold.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <regex>
+
+#include "child_process.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PARMODEN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PARMODEN_SANITIZED 1
+#endif
+#endif
+
+namespace parmoden::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kConfig = "toss.log\r\nbulletin.bbs\r\n" + kColours;
+const std::string kOldBulletin = "Old news\r\n";
+constexpr unsigned kHangGuardSeconds = 120;
+
+ChildOptions guardedIn(const fs::path& directory) {
+  ChildOptions options = inDirectory(directory);
+  options.hangGuardSeconds = kHangGuardSeconds;
+  return options;
+}
+
+ChildOptions measuredIn(const fs::path& directory) {
+  ChildOptions options = guardedIn(directory);
+  options.peakMemoryOfProgramAlone = true;
+  return options;
+}
+
+std::string exampleLog() {
+  return readFile(fs::path(PARMODEN_EXAMPLE_DIR) / "toss.log");
+}
+
+std::size_t countOf(const std::string& bytes, std::string_view what) {
+  std::size_t count = 0;
+  for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The bulletin that a run in a fresh directory appends for this log to an empty bulletin.
+std::string bulletinOf(const std::string& log) {
+  TemporaryDirectory dir;
+  writeFile(dir / "PARMODEN.CFG", kConfig);
+  writeFile(dir / "toss.log", log);
+  EXPECT_EQ(runChild(guardedIn(dir.path())).exitStatus, 0);
+  return readFile(dir / "bulletin.bbs");
+}
+
+// A read-only file refuses writing to its owner; only root would write it anyway, so as root the
+// program runs as the unprivileged user that owns the bulletin.
+constexpr uid_t kUnprivilegedUser = 65534;
+
+std::optional<std::string> whyUserCannotRunIn(const fs::path& directory, uid_t user) {
+  ChildOptions probe = guardedIn(directory);
+  probe.userId = user;
+  probe.arguments = {"-r", "PARMODEN.CFG"};
+  switch (runChild(probe, "/usr/bin/test").exitStatus) {
+    case 0:
+      return std::nullopt;
+    case 125:
+      return "this system does not let the tests switch to user " + std::to_string(user);
+    case 126:
+      return "user " + std::to_string(user) + " cannot enter " + directory.string();
+    default:
+      return "user " + std::to_string(user) + " cannot read the files in " + directory.string();
+  }
+}
+
+TEST(HostileConditions, ReadOnlyBulletinGives75At575AlsoForTheSuperUser) {
+  TemporaryDirectory dir;
+  writeFile(dir / "PARMODEN.CFG", kConfig);
+  writeFile(dir / "toss.log", exampleLog());
+  writeFile(dir / "bulletin.bbs", kOldBulletin);
+  fs::permissions(dir / "bulletin.bbs",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ChildOptions options = guardedIn(dir.path());
+  if (::geteuid() == 0) {
+    fs::permissions(dir.path(),
+                    fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec,
+                    fs::perm_options::add);
+    ASSERT_EQ(::chown((dir / "bulletin.bbs").c_str(), kUnprivilegedUser, kUnprivilegedUser), 0);
+    if (auto reason = whyUserCannotRunIn(dir.path(), kUnprivilegedUser)) {
+      GTEST_SKIP() << "a read-only bulletin cannot be shown to root: " << *reason;
+    }
+    options.userId = kUnprivilegedUser;
+  }
+
+  ChildOutcome outcome = runChild(options);
+
+  EXPECT_EQ(outcome.standardError, "Error 75 at pgm-ctr: 575\n");
+  EXPECT_EQ(outcome.exitStatus, 75);
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"), kOldBulletin);
+}
+
+// Pieces that end inside a 128-byte block, one of them right after a CR so that its LF comes with
+// the next read.
+std::vector<std::string> piecesOf(const std::string& log) {
+  std::size_t afterCarriageReturn = log.find('\r', 300) + 1;
+  std::vector<std::size_t> cuts = {1, 57, 200, afterCarriageReturn, afterCarriageReturn + 129};
+  std::vector<std::string> pieces;
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    pieces.push_back(log.substr(from, cut - from));
+    from = cut;
+  }
+  pieces.push_back(log.substr(from));
+  return pieces;
+}
+
+TEST(HostileConditions, LogInANamedPipeIsReadWholeAsFromAFile) {
+  const std::string log = exampleLog();
+  TemporaryDirectory dir;
+  writeFile(dir / "PARMODEN.CFG", kConfig);
+  ASSERT_EQ(::mkfifo((dir / "toss.log").c_str(), 0600), 0);
+  ChildOutcome outcome;
+  {
+    PipeFeeder feeder(dir / "toss.log", piecesOf(log), std::chrono::milliseconds(50));
+    outcome = runChild(guardedIn(dir.path()));
+  }
+  EXPECT_EQ(outcome.standardError, "");
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"), bulletinOf(log));
+}
+
+// One mail run with the longest lines a log may hold, and ordinary ones between them.
+std::string mailRunWithLongestLines() {
+  constexpr std::size_t kLongestLine = 32750;
+  std::string row = "Netmail                                   3         1         0";
+  std::string run = "Quillex Started at 21:05:33 on 03-14-96\r\n";
+  run += std::string(kLongestLine, '*') + "\r\n";
+  run += "Toss/Scan Summary:\r\n";
+  run += "Conference                                Imported  Exported  Dupes\r\n";
+  run += row + std::string(kLongestLine - row.size(), '.') + "\r\n";
+  for (int k = 0; k < 10; ++k) run += row + "\r\n";
+  run += "Quillex Ended at 21:19:02 on 03-14-96\r\n";
+  return run;
+}
+
+void writeRepeated(const fs::path& path, const std::string& piece, std::size_t times) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  for (std::size_t k = 0; k < times; ++k) {
+    file.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  }
+  ASSERT_TRUE(file.flush()) << "could not write " << path;
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string whole;
+  whole.reserve(piece.size() * times);
+  for (std::size_t k = 0; k < times; ++k) whole += piece;
+  return whole;
+}
+
+// Only the current line is held, so the length of the log must not show in the memory used.
+TEST(HostileConditions, LogOfHundredsOfMegabytesNeedsNoMoreMemoryThanATinyOne) {
+#ifdef PARMODEN_SANITIZED
+  GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine, so peak memory grows "
+                  "with the work done; the plain build checks the bound";
+#endif
+  constexpr std::uint64_t kLargeLogBytes = 300ull << 20;
+  constexpr long kMarginKib = 1024;
+  const std::string mailRun = mailRunWithLongestLines();
+  const std::size_t times = kLargeLogBytes / mailRun.size() + 1;
+
+  TemporaryDirectory tiny;
+  writeFile(tiny / "PARMODEN.CFG", kConfig);
+  writeFile(tiny / "toss.log", mailRun);
+  ChildOutcome tinyRun = runChild(measuredIn(tiny.path()));
+  ASSERT_EQ(tinyRun.exitStatus, 0) << tinyRun.standardError;
+  const std::string tinyBulletin = readFile(tiny / "bulletin.bbs");
+  // A figure never falls below the size of the process that forked the program.
+  ASSERT_LT(runChild(measuredIn(tiny.path()), "/bin/true").peakMemoryKib, tinyRun.peakMemoryKib)
+      << "the process that starts the program is larger than it, so the figures say nothing";
+
+  TemporaryDirectory large;
+  writeFile(large / "PARMODEN.CFG", kConfig);
+  writeRepeated(large / "toss.log", mailRun, times);
+  ChildOutcome largeRun = runChild(measuredIn(large.path()));
+
+  ASSERT_EQ(largeRun.exitStatus, 0) << largeRun.standardError;
+  EXPECT_LE(largeRun.peakMemoryKib, tinyRun.peakMemoryKib + kMarginKib)
+      << "tiny log: " << tinyRun.peakMemoryKib << " KiB, " << times * mailRun.size()
+      << " bytes: " << largeRun.peakMemoryKib << " KiB";
+  EXPECT_TRUE(readFile(large / "bulletin.bbs") == repeated(tinyBulletin, times))
+      << "the large log's bulletin is not the tiny one's repeated " << times << " times";
+}
+
+// Bytes from a seeded generator, the same on every run.
+std::string randomBytes(std::size_t count, unsigned seed) {
+  std::mt19937 engine(seed);
+  std::string bytes(count, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(engine() & 0xFF);
+  return bytes;
+}
+
+std::string withoutEndMarker(std::string bytes) {
+  std::replace(bytes.begin(), bytes.end(), '\x1a', '\0');
+  return bytes;
+}
+
+std::string programFile() {
+  return readFile(PARMODEN_BINARY);
+}
+
+// How many lines the log holds up to its first Ctrl-Z: one per CR, and one more for bytes
+// behind the last CR (but not for the LF of its line end).
+std::size_t logLineCount(const std::string& log) {
+  std::string text = log.substr(0, log.find('\x1a'));
+  std::size_t lines = countOf(text, "\r");
+  std::size_t lastEnd = text.rfind('\r');
+  std::size_t rest = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+  if (rest < text.size() && text[rest] == '\n') ++rest;
+  return lines + (rest < text.size() ? 1 : 0);
+}
+
+struct BadInputCase {
+  const char* name;
+  friend void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
+  std::string config;
+  std::string log;
+  // The report the run must end with ("" for a normal run), or none when any numbered report or
+  // a normal run will do.
+  std::optional<std::string> report;
+};
+
+class BadInput : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(BadInput, EndsInANormalRunOrItsNumberedReport) {
+  TemporaryDirectory dir;
+  writeFile(dir / "PARMODEN.CFG", GetParam().config);
+  writeFile(dir / "toss.log", GetParam().log);
+
+  ChildOutcome outcome = runChild(guardedIn(dir.path()));
+
+  ASSERT_EQ(outcome.terminatingSignal, 0) << "ended by a signal";
+  EXPECT_EQ(outcome.standardOutput, "");
+  if (outcome.exitStatus == 0) {
+    EXPECT_EQ(outcome.standardError, "");
+  } else {
+    std::smatch number;
+    ASSERT_TRUE(std::regex_match(outcome.standardError, number,
+                                 std::regex("Error ([0-9]+)( at pgm-ctr: [0-9]+)?\n")))
+        << outcome.standardError;
+    EXPECT_EQ(std::stoi(number[1]), outcome.exitStatus);
+  }
+  if (GetParam().report) {
+    EXPECT_EQ(outcome.standardError, GetParam().report->empty() ? "" : *GetParam().report + "\n");
+  }
+  if (outcome.exitStatus == 0) {
+    EXPECT_EQ(countOf(readFile(dir / "bulletin.bbs"), "\r\n"), logLineCount(GetParam().log))
+        << "one bulletin line for each log line";
+  }
+  EXPECT_EQ(readFile(dir / "toss.log"), GetParam().log) << "the log is never changed";
+}
+
+const std::string kNetmail = "Netmail\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadInput,
+    ::testing::Values(
+        BadInputCase{"randomConfiguration", randomBytes(4096, 1), exampleLog(), std::nullopt},
+        BadInputCase{"programFileAsConfiguration", programFile(), exampleLog(), std::nullopt},
+        BadInputCase{"configurationCutInAValue", "toss.log\r\nbulletin.bbs\r\n9\r\nE\r\nB\r\nF",
+                     exampleLog(), "Error 62 at pgm-ctr: 377"},
+        BadInputCase{"configurationCutInAQuotedValue", "toss.log\r\n\"bullet", exampleLog(),
+                     "Error 62 at pgm-ctr: 309"},
+        BadInputCase{"randomLog", kConfig, randomBytes(1 << 20, 2), ""},
+        BadInputCase{"randomLogWithoutCtrlZ", kConfig, withoutEndMarker(randomBytes(1 << 20, 3)),
+                     ""},
+        BadInputCase{"programFileAsLog", kConfig, programFile(), std::nullopt},
+        BadInputCase{"longestLine", kConfig, kNetmail + std::string(32750, 'L') + "\r\n", ""},
+        BadInputCase{"lineTooLong", kConfig, kNetmail + std::string(32751, 'L') + "\r\n",
+                     "Error 15 at pgm-ctr: 629"},
+        BadInputCase{"nulBytes", kConfig,
+                     "Net\0mail     3\0\r\n\0\0\0\r\n*\0\r\nQuillex Sta\0\r\n"s, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace parmoden::testing
