@@ -91,13 +91,21 @@ def disk_use(directory):
                for folder, _, names in os.walk(directory) for name in names)
 
 
-def measure_size(directory, repeats):
-    """Runs both programs alternately; keeps the run of median wall time of each."""
+def measure_size(directory, repeats, reference):
+    """Runs both programs alternately; keeps the run of median wall time of each.
+
+    Each turn also runs parmoden on the reference log, since most of the peak is pages of the
+    shared libraries, whose number moves with the state of the page cache: only peaks measured
+    side by side tell whether the program's own memory grows with the log.
+    """
     runs = {name: [] for name in PROGRAMS}
+    reference_peaks = []
     peak_disk = 0
     for repeat in range(repeats):
         for name, binary in PROGRAMS.items():
             runs[name].append(run_measured(binary, directory))
+            if name == "parmoden":
+                reference_peaks.append(run_measured(binary, reference)["peak"])
             if repeat == 0:
                 os.rename(os.path.join(directory, "bulletin.bbs"),
                           os.path.join(directory, f"bulletin.{name}"))
@@ -110,7 +118,7 @@ def measure_size(directory, repeats):
     for name, measured in runs.items():
         middle = statistics.median_low(run["wall"] for run in measured)
         chosen[name] = next(run for run in measured if run["wall"] == middle)
-    return chosen, peak_disk
+    return chosen, statistics.median_low(reference_peaks), peak_disk
 
 
 def count_system_calls(binary, directory):
@@ -183,15 +191,17 @@ def results_table(sizes, measured, calls_per_line):
 
 
 def ratio_table(sizes, measured):
-    header = ("| log size | wall | user | sys | peak memory (parmoden - floor) |\n"
-              "|---|---|---|---|---|\n")
+    header = ("| log size | wall | user | sys | peak memory (parmoden - floor) "
+              f"| parmoden's peak - its peak on the {mib(measured[sizes[0]]['log'][0])} log, "
+              "run in turn |\n|---|---|---|---|---|---|\n")
     rows = []
     for label in sizes:
         ours, floor = measured[label]["runs"]["parmoden"], measured[label]["runs"]["floor"]
         cells = [f"{ours[key] / floor[key]:.3f}" if floor[key] > 0 else "-"
                  for key in ("wall", "user", "sys")]
         rows.append(f"| {mib(measured[label]['log'][0])} | " + " | ".join(cells)
-                    + f" | {ours['peak'] - floor['peak']:+d} KiB |")
+                    + f" | {ours['peak'] - floor['peak']:+d} KiB "
+                    f"| {ours['peak'] - measured[label]['reference peak']:+d} KiB |")
     return header + "\n".join(rows) + "\n"
 
 
@@ -239,10 +249,10 @@ def targets_section(sizes, measured, calls_per_line, calls):
     lines.append(f"- wall time on the {mib(measured[largest]['log'][0])} log within "
                  f"{TARGET_WALL_RATIO} of the floor's: {wall:.3f} "
                  f"({'met' if wall <= TARGET_WALL_RATIO else 'not met'})")
-    growth = (measured[largest]["runs"]["parmoden"]["peak"]
-              - measured[smallest]["runs"]["parmoden"]["peak"])
+    growth = measured[largest]["runs"]["parmoden"]["peak"] - measured[largest]["reference peak"]
     lines.append(f"- peak memory on the {mib(measured[largest]['log'][0])} log within "
-                 f"{TARGET_MEMORY_GROWTH_KIB} KiB of the {mib(measured[smallest]['log'][0])} log's: "
+                 f"{TARGET_MEMORY_GROWTH_KIB} KiB of the {mib(measured[smallest]['log'][0])} log's "
+                 "(run in turn): "
                  f"{growth:+d} KiB ({'met' if growth <= TARGET_MEMORY_GROWTH_KIB else 'not met'})")
     return "\n".join(lines) + "\n"
 
@@ -255,7 +265,8 @@ def report(args, about, sizes, measured, calls, profiles, peak_disk):
         f"Machine: {about['nproc']} processors, {about['cpu']}, Linux {about['kernel']}; "
         f"{about['date']}. Release build; median of {args.repeat} alternating runs of each "
         f"program per log; logs in {args.tmpdir or tempfile.gettempdir()}, "
-        f"{peak_disk / (1 << 20):.0f} MiB of disk at most.\n",
+        f"{peak_disk / (1 << 20):.0f} MiB of disk at most. Peak memory is the peak resident set "
+        "(ru_maxrss, address space not randomised); most of it is pages of the shared libraries.\n",
         "## Runs\n", results_table(sizes, measured, calls_per_line),
         "## parmoden / floor\n", ratio_table(sizes, measured),
     ]
@@ -300,8 +311,9 @@ def main():
             print(f"generating {size} MiB log ...", file=sys.stderr)
             log = toss_log.write_log(os.path.join(directory, "toss.log"), size << 20)
             print(f"running on {size} MiB log ...", file=sys.stderr)
-            runs, disk = measure_size(directory, args.repeat)
-            measured[size] = {"log": log, "runs": runs}
+            reference = directory if size == sizes[0] else os.path.join(work, f"{sizes[0]}mib")
+            runs, reference_peak, disk = measure_size(directory, args.repeat, reference)
+            measured[size] = {"log": log, "runs": runs, "reference peak": reference_peak}
             peak_disk = max(peak_disk, disk)
             if size == sizes[0]:
                 if with_strace:
@@ -318,7 +330,8 @@ def main():
                         total, functions = profile_instructions(binary, directory, args.top)
                         start_up, _ = profile_instructions(binary, empty, 0)
                         profiles[name] = (total, start_up, functions)
-            os.remove(os.path.join(directory, "toss.log"))
+            if size != sizes[0]:
+                os.remove(os.path.join(directory, "toss.log"))
     finally:
         if args.keep:
             print(f"kept {work}", file=sys.stderr)
@@ -328,8 +341,20 @@ def main():
     text = report(args, machine(), sizes, measured, calls, profiles, peak_disk)
     print(text)
     if args.record:
-        with open(os.path.join(ROOT, "bench", "RESULTS.md"), "w") as results:
-            results.write(text)
+        record(text)
+
+
+def record(text):
+    """Writes bench/RESULTS.md anew, keeping its hand-written notes from '## Notes' on."""
+    path = os.path.join(ROOT, "bench", "RESULTS.md")
+    notes = ""
+    if os.path.exists(path):
+        with open(path) as old:
+            earlier = old.read()
+        if "\n## Notes" in earlier:
+            notes = "\n" + earlier[earlier.index("\n## Notes") + 1:]
+    with open(path, "w") as results:
+        results.write(text + notes)
 
 
 if __name__ == "__main__":

@@ -85,11 +85,9 @@ std::string_view joined(std::string& text, std::initializer_list<std::string_vie
   if (length > StagedText::kMaxStringLength) {
     failure::raiseRunError(failure::error_number::kStringTooLong, programPosition);
   }
-  withinMemory(programPosition, [&] {
-    text.clear();
-    text.reserve(length);
-    for (std::string_view piece : pieces) text.append(piece);
-  });
+  withinMemory(programPosition, [&] { text.resize(length); });
+  char* end = text.data();
+  for (std::string_view piece : pieces) end = std::copy(piece.begin(), piece.end(), end);
   return text;
 }
 
