@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace parmoden::platform {
 namespace {
@@ -98,8 +99,13 @@ auto retryInterrupted(Call call) {
 
 }  // namespace
 
+// A file-size limit must reach write as EFBIG, a disk that takes fewer bytes than asked, and not
+// as SIGXFSZ, which would end the run without its report.
+PosixFileSystem::PosixFileSystem() : previousFileSizeSignal_(std::signal(SIGXFSZ, SIG_IGN)) {}
+
 PosixFileSystem::~PosixFileSystem() {
   while (!terminalsInRawMode_.empty()) restoreTerminal(terminalsInRawMode_.begin()->first);
+  if (previousFileSizeSignal_ != SIG_ERR) std::signal(SIGXFSZ, previousFileSizeSignal_);
 }
 
 OsResult PosixFileSystem::openExisting(const std::string& path, AccessMode mode) {

@@ -12,7 +12,7 @@ namespace parmoden::platform {
 // and the errno values that stand for a failing device are recorded as device errors.
 class PosixFileSystem final : public FileSystem {
  public:
-  PosixFileSystem() = default;
+  PosixFileSystem();
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
   ~PosixFileSystem() override;
@@ -31,6 +31,7 @@ class PosixFileSystem final : public FileSystem {
   void restoreTerminal(Handle handle);
 
   std::map<Handle, termios> terminalsInRawMode_;
+  void (*previousFileSizeSignal_)(int) = nullptr;
 };
 
 }  // namespace parmoden::platform

@@ -43,7 +43,7 @@ std::string readAll(int descriptor) {
   ::dup2(err, STDERR_FILENO);
   if (::chdir(options.directory.c_str()) != 0) ::_exit(126);
   if (options.fileSizeLimit) {
-    ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_DFL);
     rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }

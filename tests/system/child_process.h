@@ -31,8 +31,9 @@ std::string readFile(const std::filesystem::path& path);
 struct ChildOptions {
   std::filesystem::path directory;
   std::vector<std::string> arguments;
-  std::optional<unsigned long long> fileSizeLimit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
-  std::optional<uid_t> userId;                      // run as this user and group
+  // RLIMIT_FSIZE in bytes; SIGXFSZ gets its default action, as a shell would leave it.
+  std::optional<unsigned long long> fileSizeLimit;
+  std::optional<uid_t> userId;  // run as this user and group
   // A child that waits or spins this many seconds is ended by a signal, so a hang fails the test.
   std::optional<unsigned> hangGuardSeconds = std::nullopt;
   // A forked child starts as large as this process, and ru_maxrss keeps that figure past the exec.

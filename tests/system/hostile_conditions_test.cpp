@@ -115,6 +115,24 @@ TEST(HostileConditions, ReadOnlyBulletinGives75At575AlsoForTheSuperUser) {
   EXPECT_EQ(readFile(dir / "bulletin.bbs"), kOldBulletin);
 }
 
+// A limit on the file size that the next line would start at: the write is refused with EFBIG
+// and SIGXFSZ, and the signal must not end the run before the report of the full disk.
+TEST(HostileConditions, FileSizeLimitAtALineEndIsAFullDiskNotTheEndOfTheProgram) {
+  const std::string separatorLine = "@X07@X09" + std::string(75, '*') + "\r\n";
+  TemporaryDirectory dir;
+  writeFile(dir / "PARMODEN.CFG", kConfig);
+  writeFile(dir / "toss.log", exampleLog());
+  ChildOptions options = guardedIn(dir.path());
+  options.fileSizeLimit = separatorLine.size();
+
+  ChildOutcome outcome = runChild(options);
+
+  EXPECT_EQ(outcome.terminatingSignal, 0);
+  EXPECT_EQ(outcome.standardError, "Error 61 at pgm-ctr: 1066\n");
+  EXPECT_EQ(outcome.exitStatus, 61);
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"), separatorLine);
+}
+
 // Pieces that end inside a 128-byte block, one of them right after a CR so that its LF comes with
 // the next read.
 std::vector<std::string> piecesOf(const std::string& log) {
