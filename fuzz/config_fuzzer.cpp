@@ -39,15 +39,44 @@ Loaded load(const std::string& bytes, bool readsAsPipe) {
   return loaded;
 }
 
+// The most bytes kept from any stretch between two of the ending bytes.
+std::size_t longestRunWithout(std::string_view bytes, std::string_view ends,
+                              std::string_view dropped = {}) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (char byte : bytes) {
+    if (ends.find(byte) != std::string_view::npos) {
+      run = 0;
+    } else if (dropped.find(byte) == std::string_view::npos) {
+      longest = std::max(longest, ++run);
+    }
+  }
+  return longest;
+}
+
+// No value can be longer than this: an unquoted one is kept from a stretch without a comma, CR or
+// Ctrl-Z, less its LF and TAB bytes; a quoted one lies between a double quote and the next.
+std::size_t longestPossibleValue(std::string_view bytes) {
+  std::size_t longest = longestRunWithout(bytes, std::string_view(",\r\x1a", 3), "\n\t");
+  std::size_t firstQuote = bytes.find('"');
+  if (firstQuote != std::string_view::npos) {
+    longest = std::max(longest, longestRunWithout(bytes.substr(firstQuote + 1), "\""));
+  }
+  return longest;
+}
+
 bool isValuePosition(failure::ProgramPosition position) {
   return position >= kFirstValuePosition && position <= kLastValuePosition &&
          (position - kFirstValuePosition) % kValuePositionStep == 0;
 }
 
-void checkFailure(const Loaded& loaded) {
+void checkFailure(const Loaded& loaded, std::string_view bytes) {
   require(loaded.errorNumber == failure::error_number::kNothingLeftToRead ||
               loaded.errorNumber == failure::error_number::kStringTooLong,
           "a configuration fails only for too few values or a value too long");
+  require(loaded.errorNumber != failure::error_number::kStringTooLong ||
+              longestPossibleValue(bytes) > kMaxStringLength,
+          "a value of up to 32,750 bytes is read whole");
   require(isValuePosition(loaded.programPosition), "a failure carries the position of its value");
   require(loaded.filesLeftOpen == 1, "a failed read leaves the file open for the end of the run");
 }
@@ -74,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fromDisk.config) {
     checkValues(*fromDisk.config, bytes.size(), fromDisk.filesLeftOpen);
   } else {
-    checkFailure(fromDisk);
+    checkFailure(fromDisk, bytes);
   }
   // Where the blocks end must not matter: a pipe's short reads give the same values.
   const Loaded fromPipe = load(bytes, true);

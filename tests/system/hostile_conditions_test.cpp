@@ -1,6 +1,6 @@
-// The built program under conditions a sysop's machine brings about: files it may not write, a log
-// that is still being written into a pipe, a log of hundreds of megabytes, and files full of bytes
-// that no configuration or log should hold.
+// The built program under conditions a sysop's machine brings about: a bulletin it may not write,
+// a limit on the file size, a log that is still being written into a pipe, a log of hundreds of
+// megabytes, and files full of bytes that no configuration or log should hold.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
