@@ -29,6 +29,7 @@ class BulletinWriter {
   // Bytes written since the last line end; colour codes count, since they are bytes in the file.
   std::size_t column() const { return column_; }
   std::uint64_t appendStart() const { return appendStart_; }
+  platform::Handle handle() const { return handle_; }
 
  private:
   platform::Handle openOrCreate(const std::string& name, failure::ProgramPosition programPosition);

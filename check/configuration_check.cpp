@@ -150,7 +150,10 @@ void printLog(const std::string& logPath, const LogFinding& log, std::ostream& o
 void printBulletin(const std::string& bulletinPath, const BulletinFinding& bulletin,
                    std::ostream& out) {
   out << "Bulletin " << quotedVisible(bulletinPath) << ": ";
-  if (bulletin.openError != 0) {
+  if (bulletin.isTheLog) {
+    out << "is the log itself, which a run does not append to, " << errorText(bulletin.openError)
+        << '\n';
+  } else if (bulletin.openError != 0) {
     out << "cannot be appended to, " << errorText(bulletin.openError) << '\n';
   } else if (bulletin.exists) {
     out << "exists and can be appended to\n";
@@ -205,6 +208,11 @@ CheckReport checkConfiguration(platform::FileSystem& files, platform::FileProbe&
   if (report.configFailure) return report;
   report.log = checkLog(readOnly, report.values.logPath);
   report.bulletin = checkBulletin(probe, report.values.bulletinPath);
+  if (report.log->openError == 0 && report.bulletin->openError == 0 && report.bulletin->exists &&
+      probe.sameFile(report.values.logPath, report.values.bulletinPath)) {
+    report.bulletin->isTheLog = true;
+    report.bulletin->openError = failure::mapOsError(platform::os_error::kSharingViolation);
+  }
   return report;
 }
 

@@ -23,6 +23,7 @@ struct LogFinding {
 struct BulletinFinding {
   int openError = 0;
   bool exists = false;
+  bool isTheLog = false;  // a run refuses to append to the log it reads
 };
 
 // What a run would meet in its opening steps, found without writing or creating anything.

@@ -18,6 +18,9 @@ class ReadOnlyFiles final : public platform::FileSystem {
   platform::OsResult deviceKind(platform::Handle handle) override {
     return files_.deviceKind(handle);
   }
+  platform::OsResult sameFile(platform::Handle first, platform::Handle second) override {
+    return files_.sameFile(first, second);
+  }
   // The check reads nothing from a device, so it leaves the device's settings alone.
   platform::OsResult setRawMode(platform::Handle) override { return platform::OsResult::success(); }
   platform::OsResult inputWaiting(platform::Handle handle) override {

@@ -50,6 +50,9 @@ class MemoryFiles final : public platform::FileSystem {
     return platform::OsResult::success(static_cast<std::uint64_t>(
         readsAsPipe ? platform::DeviceKind::Pipe : platform::DeviceKind::DiskFile));
   }
+  platform::OsResult sameFile(platform::Handle first, platform::Handle second) override {
+    return platform::OsResult::success(open_.at(first).path == open_.at(second).path ? 1 : 0);
+  }
   platform::OsResult setRawMode(platform::Handle) override { return platform::OsResult::success(); }
   platform::OsResult inputWaiting(platform::Handle) override {
     return platform::OsResult::success();

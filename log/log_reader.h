@@ -21,6 +21,11 @@ class LogReader {
   bool atEnd(failure::ProgramPosition programPosition);
   std::string readLine(failure::ProgramPosition programPosition);
   void close(failure::ProgramPosition programPosition);
+  // The open file, if the log is one; the keyboard is not.
+  std::optional<platform::Handle> handle() const {
+    if (source_ == Source::Keyboard) return std::nullopt;
+    return handle_;
+  }
 
  private:
   enum class Source { Blocks, CharacterDevice, Keyboard };

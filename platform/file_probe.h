@@ -18,6 +18,8 @@ class FileProbe {
   // What opening the path for reading and writing, or creating it when it is missing, would meet:
   // the refusal the open or the creation would get, or success with the ProbedFile as value.
   virtual OsResult probeReadWrite(const std::string& path) = 0;
+  // Whether both paths name one existing file, under whatever names or links.
+  virtual bool sameFile(const std::string& first, const std::string& second) = 0;
 };
 
 inline ProbedFile probedFileOf(const OsResult& probed) {

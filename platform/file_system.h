@@ -27,6 +27,7 @@ class FileSystem {
   virtual OsResult openExisting(const std::string& path, AccessMode mode) = 0;
   virtual OsResult create(const std::string& path) = 0;
   virtual OsResult deviceKind(Handle handle) = 0;
+  virtual OsResult sameFile(Handle first, Handle second) = 0;  // value 1 when both name one file
   virtual OsResult setRawMode(Handle handle) = 0;
   virtual OsResult inputWaiting(Handle handle) = 0;  // value 1 when a byte can be read at once
   virtual OsResult seek(Handle handle, std::uint64_t offset, SeekOrigin origin) = 0;

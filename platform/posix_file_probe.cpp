@@ -6,35 +6,16 @@
 
 #include <cerrno>
 
+#include "platform/posix_errors.h"
+
 namespace parmoden::platform {
 namespace {
 
-// The codes the file services give for the same errno values on open and create.
+// A missing directory on the way is "path not found"; every other errno reads as it does for the
+// file services' open and create.
 OsResult refusalOf(int errorCode) {
-  switch (errorCode) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return OsResult::refusal(os_error::kPathNotFound);
-    case EACCES:
-    case EPERM:
-      return OsResult::refusal(os_error::kAccessDenied);
-    case EROFS: {
-      OsResult writeProtected = OsResult::refusal(os_error::kAccessDenied);
-      writeProtected.deviceError = device_error::kWriteProtected;
-      return writeProtected;
-    }
-    default:
-      return OsResult::refusal(os_error::kOtherError);
-  }
-}
-
-std::string directoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  if (errorCode == ENOENT) return OsResult::refusal(os_error::kPathNotFound);
+  return failureOf(errorCode, Transfer::Output);
 }
 
 bool allowed(const std::string& path, int rights) {
@@ -71,6 +52,13 @@ OsResult PosixFileProbe::probeReadWrite(const std::string& path) {
   if (S_ISDIR(info.st_mode)) return OsResult::refusal(os_error::kAccessDenied);
   if (!allowed(path, R_OK | W_OK)) return refusalOf(errno);
   return OsResult::success(static_cast<std::uint64_t>(kindOf(info)));
+}
+
+bool PosixFileProbe::sameFile(const std::string& first, const std::string& second) {
+  struct stat firstInfo {};
+  struct stat secondInfo {};
+  return ::stat(first.c_str(), &firstInfo) == 0 && ::stat(second.c_str(), &secondInfo) == 0 &&
+         firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino;
 }
 
 }  // namespace parmoden::platform

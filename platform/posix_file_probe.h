@@ -8,6 +8,7 @@ namespace parmoden::platform {
 class PosixFileProbe final : public FileProbe {
  public:
   OsResult probeReadWrite(const std::string& path) override;
+  bool sameFile(const std::string& first, const std::string& second) override;
 };
 
 }  // namespace parmoden::platform

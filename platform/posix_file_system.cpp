@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/posix_errors.h"
+
 namespace parmoden::platform {
 namespace {
-
-enum class Transfer { Input, Output };
 
 constexpr mode_t kCreateMode = 0666;
 constexpr int kOpenFlags = O_NOCTTY | O_CLOEXEC;
@@ -21,62 +21,9 @@ bool directoryExists(const std::string& directory) {
   return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string directoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // The old services told "file not found" from "path not found"; errno alone does not.
 int notFoundCode(const std::string& path) {
   return directoryExists(directoryOf(path)) ? os_error::kFileNotFound : os_error::kPathNotFound;
-}
-
-int extendedErrorCode(int errorCode) {
-  switch (errorCode) {
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return os_error::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return os_error::kAccessDenied;
-    case EMFILE:
-    case ENFILE:
-      return os_error::kTooManyOpenFiles;
-    case ENOMEM:
-      return os_error::kInsufficientMemory;
-    case EBADF:
-      return os_error::kInvalidHandle;
-    case ETXTBSY:
-    case EBUSY:
-      return os_error::kSharingViolation;
-    default:
-      return os_error::kOtherError;
-  }
-}
-
-int deviceErrorCode(int errorCode, Transfer transfer) {
-  switch (errorCode) {
-    case EROFS:
-      return device_error::kWriteProtected;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM:
-      return device_error::kDriveNotReady;
-    case EIO:
-      return transfer == Transfer::Input ? device_error::kReadFault : device_error::kWriteFault;
-    default:
-      return OsResult::kNoDeviceError;
-  }
-}
-
-OsResult failureOf(int errorCode, Transfer transfer) {
-  OsResult result = OsResult::refusal(extendedErrorCode(errorCode));
-  result.deviceError = deviceErrorCode(errorCode, transfer);
-  return result;
 }
 
 OsResult openFailure(int errorCode, const std::string& path) {
@@ -130,6 +77,16 @@ OsResult PosixFileSystem::deviceKind(Handle handle) {
     kind = DeviceKind::Pipe;
   }
   return OsResult::success(static_cast<std::uint64_t>(kind));
+}
+
+OsResult PosixFileSystem::sameFile(Handle first, Handle second) {
+  struct stat firstInfo {};
+  struct stat secondInfo {};
+  if (::fstat(first, &firstInfo) != 0 || ::fstat(second, &secondInfo) != 0) {
+    return failureOf(errno, Transfer::Input);
+  }
+  bool same = firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino;
+  return OsResult::success(same ? 1 : 0);
 }
 
 OsResult PosixFileSystem::setRawMode(Handle handle) {

@@ -20,6 +20,7 @@ class PosixFileSystem final : public FileSystem {
   OsResult openExisting(const std::string& path, AccessMode mode) override;
   OsResult create(const std::string& path) override;
   OsResult deviceKind(Handle handle) override;
+  OsResult sameFile(Handle first, Handle second) override;
   OsResult setRawMode(Handle handle) override;
   OsResult inputWaiting(Handle handle) override;
   OsResult seek(Handle handle, std::uint64_t offset, SeekOrigin origin) override;

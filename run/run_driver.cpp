@@ -4,6 +4,7 @@
 
 #include "bulletin/bulletin_writer.h"
 #include "failure/failure_report.h"
+#include "failure/os_error_map.h"
 #include "log/line_translator.h"
 #include "log/log_reader.h"
 #include "run/config_reader.h"
@@ -16,6 +17,18 @@ constexpr failure::ProgramPosition kOpenBulletinPosition = 575;
 constexpr failure::ProgramPosition kEndTestPosition = 582;
 constexpr failure::ProgramPosition kReadLinePosition = 629;
 
+// Appending to the log being read would feed the run its own output until the disk is full, so a
+// bulletin that is the log is refused like a file held by another program.
+void refuseBulletinThatIsTheLog(platform::FileSystem& files, const log::LogReader& log,
+                                const bulletin::BulletinWriter& bulletin) {
+  std::optional<platform::Handle> logHandle = log.handle();
+  if (!logHandle) return;
+  if (failure::checked(files.sameFile(*logHandle, bulletin.handle()), kOpenBulletinPosition) != 0) {
+    failure::checked(platform::OsResult::refusal(platform::os_error::kSharingViolation),
+                     kOpenBulletinPosition);
+  }
+}
+
 }  // namespace
 
 void RunDriver::run() {
@@ -25,6 +38,7 @@ void RunDriver::run() {
   log.open(config.logPath, kOpenLogPosition);
   bulletin::BulletinWriter bulletin(files_, openFiles_);
   bulletin.openAppend(config.bulletinPath, kOpenBulletinPosition);
+  refuseBulletinThatIsTheLog(files_, log, bulletin);
   log::LineTranslator translator(config, bulletin);
   while (!log.atEnd(kEndTestPosition)) {
     translator.translateLine(log.readLine(kReadLinePosition));

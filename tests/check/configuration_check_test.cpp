@@ -27,6 +27,9 @@ class ProbeStandIn final : public platform::FileProbe {
     if (answer != answers.end()) return answer->second;
     return OsResult::success(static_cast<std::uint64_t>(ProbedFile::Missing));
   }
+  bool sameFile(const std::string& first, const std::string& second) override {
+    return first == second;
+  }
 };
 
 OsResult probed(ProbedFile file) {
@@ -242,7 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
         PathsCase{"bulletinOnWriteProtectedDisk", "toss.log", "b.bbs", writeProtected(), 0, 70, 70},
         PathsCase{"bulletinCharacterDevice", "toss.log", "b.bbs",
                   probed(ProbedFile::CharacterDevice), 0, 54, 54},
-        PathsCase{"bulletinPipe", "toss.log", "b.bbs", probed(ProbedFile::Pipe), 0, 75, 75}),
+        PathsCase{"bulletinPipe", "toss.log", "b.bbs", probed(ProbedFile::Pipe), 0, 75, 75},
+        PathsCase{"bulletinIsTheLog", "toss.log", "toss.log", probed(ProbedFile::DiskFile), 0, 70,
+                  70}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigurationCheck, TellsAnEmptyLog) {

@@ -94,7 +94,7 @@ std::vector<Step> expectedSteps() {
   add({"open toss.log", "device", "seek", "read"}, 551);
   add({"open bulletin.bbs", "device", "seek", "seek"}, 575);
   for (std::size_t offset = 0; offset <= kOldMarkerOffset; ++offset) add({"read"}, 575);
-  add({"seek"}, 575);
+  add({"seek", "same"}, 575);
   std::size_t start = 0;
   for (const LogLine& line : kLogLines) {
     std::size_t end = start + line.text.size() + 2;

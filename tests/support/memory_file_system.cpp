@@ -72,6 +72,11 @@ OsResult MemoryFileSystem::deviceKind(platform::Handle handle) {
       device ? platform::DeviceKind::CharacterDevice : platform::DeviceKind::DiskFile)));
 }
 
+OsResult MemoryFileSystem::sameFile(platform::Handle first, platform::Handle second) {
+  if (auto fault = begin("same")) return *fault;
+  return finish(OsResult::success(open_.at(first).path == open_.at(second).path ? 1 : 0));
+}
+
 OsResult MemoryFileSystem::setRawMode(platform::Handle) {
   if (auto fault = begin("raw")) return *fault;
   return finish(OsResult::success());

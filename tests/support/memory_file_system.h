@@ -38,6 +38,7 @@ class MemoryFileSystem final : public platform::FileSystem {
   platform::OsResult openExisting(const std::string& path, platform::AccessMode mode) override;
   platform::OsResult create(const std::string& path) override;
   platform::OsResult deviceKind(platform::Handle handle) override;
+  platform::OsResult sameFile(platform::Handle first, platform::Handle second) override;
   platform::OsResult setRawMode(platform::Handle handle) override;
   platform::OsResult inputWaiting(platform::Handle handle) override;
   platform::OsResult seek(platform::Handle handle, std::uint64_t offset,

@@ -34,6 +34,7 @@ class WholeRuns : public ::testing::TestWithParam<RunCase> {};
 TEST_P(WholeRuns, GiveTheirBulletinReportAndExitStatus) {
   TemporaryDirectory dir;
   fs::create_directory(dir / "adir");
+  fs::create_symlink("toss.log", dir / "alias.log");
   writeFile(dir / "toss.log", kLog);
   if (GetParam().configFile) writeFile(dir / "PARMODEN.CFG", *GetParam().configFile);
 
@@ -76,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                 ""},
         RunCase{"bulletinInMissingDirectory", config("toss.log", "nodir/bulletin.bbs"),
                 "Error 76 at pgm-ctr: 575", ""},
+        RunCase{"bulletinIsTheLog", config("toss.log", "toss.log"), "Error 70 at pgm-ctr: 575", ""},
+        RunCase{"bulletinIsALinkToTheLog", config("toss.log", "alias.log"),
+                "Error 70 at pgm-ctr: 575", ""},
         RunCase{"bulletinIsADirectory", config("toss.log", "adir"), "Error 75 at pgm-ctr: 575", ""},
         RunCase{"bulletinIsACharacterDevice", config("toss.log", "/dev/null"),
                 "Error 54 at pgm-ctr: 575", ""},
