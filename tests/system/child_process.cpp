@@ -23,17 +23,6 @@ constexpr const char* kShell = "/bin/sh";
 constexpr const char* kStartInBackground = "\"$0\" \"$@\" 3>&- & echo $! >&3";
 constexpr int kProgramIdDescriptor = 3;
 
-std::string readAll(int descriptor) {
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
 [[noreturn]] void becomeChild(const ChildOptions& options, const std::string& program, int out,
                               int err, int programId) {
   ::setsid();  // no controlling terminal, so the run takes the no-terminal paths
@@ -85,6 +74,17 @@ pid_t programStartedBy(pid_t shell, int programId) {
 }
 
 }  // namespace
+
+std::string readAll(int descriptor) {
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return bytes;  // a terminal whose last user is gone reads as EIO
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
 
 TemporaryDirectory::TemporaryDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "parmoden-test-XXXXXX").string();

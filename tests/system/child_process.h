@@ -27,6 +27,8 @@ class TemporaryDirectory {
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
+// Everything a descriptor gives until its end.
+std::string readAll(int descriptor);
 
 struct ChildOptions {
   std::filesystem::path directory;

@@ -39,17 +39,6 @@ std::string clearedScreen() {
   return std::string(kLightGreyOnBlack) + std::string(kClearAndHome);
 }
 
-std::string readAll(int descriptor) {
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return bytes;  // a terminal whose last user is gone reads as EIO
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
 struct TerminalOutcome {
   int exitStatus = -1;  // -1 when it did not exit normally
   std::string screen;   // every byte that reached the terminal, unchanged
