@@ -10,14 +10,15 @@
 #include "log/line_translator.h"
 #include "log/log_reader.h"
 #include "run/bulletin_config.h"
+#include "run/run_driver.h"
 
 namespace parmoden::fuzz {
 namespace {
 
-constexpr failure::ProgramPosition kOpenLogPosition = 551;
-constexpr failure::ProgramPosition kOpenBulletinPosition = 575;
-constexpr failure::ProgramPosition kEndTestPosition = 582;
-constexpr failure::ProgramPosition kReadLinePosition = 629;
+using run::kEndTestPosition;
+using run::kOpenBulletinPosition;
+using run::kOpenLogPosition;
+using run::kReadLinePosition;
 constexpr const char* kLogPath = "toss.log";
 constexpr const char* kBulletinPath = "bulletin.bbs";
 constexpr std::string_view kColourCode = "@X0";

@@ -111,9 +111,4 @@ std::string LogReader::readDeviceLine(failure::ProgramPosition programPosition) 
   return line.take(programPosition);
 }
 
-void LogReader::close(failure::ProgramPosition programPosition) {
-  if (source_ == Source::Keyboard) return;
-  openFiles_.close(handle_, programPosition);
-}
-
 }  // namespace parmoden::log

@@ -20,7 +20,6 @@ class LogReader {
   void open(const std::string& path, failure::ProgramPosition programPosition);
   bool atEnd(failure::ProgramPosition programPosition);
   std::string readLine(failure::ProgramPosition programPosition);
-  void close(failure::ProgramPosition programPosition);
   // The open file, if the log is one; the keyboard is not.
   std::optional<platform::Handle> handle() const {
     if (source_ == Source::Keyboard) return std::nullopt;

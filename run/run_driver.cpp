@@ -12,11 +12,6 @@
 namespace parmoden::run {
 namespace {
 
-constexpr failure::ProgramPosition kOpenLogPosition = 551;
-constexpr failure::ProgramPosition kOpenBulletinPosition = 575;
-constexpr failure::ProgramPosition kEndTestPosition = 582;
-constexpr failure::ProgramPosition kReadLinePosition = 629;
-
 // Appending to the log being read would feed the run its own output until the disk is full, so a
 // bulletin that is the log is refused like a file held by another program.
 void refuseBulletinThatIsTheLog(platform::FileSystem& files, const log::LogReader& log,

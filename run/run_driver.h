@@ -1,10 +1,16 @@
 #pragma once
 
+#include "failure/run_error.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "run/open_file_list.h"
 
 namespace parmoden::run {
+
+inline constexpr failure::ProgramPosition kOpenLogPosition = 551;
+inline constexpr failure::ProgramPosition kOpenBulletinPosition = 575;
+inline constexpr failure::ProgramPosition kEndTestPosition = 582;
+inline constexpr failure::ProgramPosition kReadLinePosition = 629;
 
 // The whole run: clear the screen, read the configuration, open the log and the bulletin,
 // translate every log line, close the files.
