@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 
 namespace parmoden::platform {
@@ -44,12 +43,6 @@ void TerminalConsole::showReport(std::string_view report) {
     return;
   }
   writeAll(STDERR_FILENO, std::string(report) + "\n");
-}
-
-BreakGuard::BreakGuard() : previous_(std::signal(SIGINT, SIG_IGN)) {}
-
-BreakGuard::~BreakGuard() {
-  if (previous_ != SIG_ERR) std::signal(SIGINT, previous_);
 }
 
 }  // namespace parmoden::platform

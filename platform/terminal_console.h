@@ -20,16 +20,4 @@ class TerminalConsole final : public Console {
   int terminal_ = -1;
 };
 
-// Ctrl+Break (SIGINT) is ignored while one of these lives.
-class BreakGuard {
- public:
-  BreakGuard();
-  BreakGuard(const BreakGuard&) = delete;
-  BreakGuard& operator=(const BreakGuard&) = delete;
-  ~BreakGuard();
-
- private:
-  void (*previous_)(int) = nullptr;
-};
-
 }  // namespace parmoden::platform

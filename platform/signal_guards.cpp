@@ -1,0 +1,12 @@
+#include "platform/signal_guards.h"
+
+#include <csignal>
+
+namespace parmoden::platform {
+
+void ignoreSignalsDuringRun() {
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace parmoden::platform
