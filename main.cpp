@@ -5,6 +5,7 @@
 #include "check/configuration_check.h"
 #include "platform/posix_file_probe.h"
 #include "platform/posix_file_system.h"
+#include "platform/signal_guards.h"
 #include "platform/terminal_console.h"
 #include "run/command_line.h"
 #include "run/run_driver.h"
@@ -14,7 +15,7 @@ namespace {
 using namespace parmoden;
 
 int runBulletin() {
-  platform::BreakGuard ignoreBreak;
+  platform::ignoreSignalsDuringRun();
   platform::PosixFileSystem files;
   platform::TerminalConsole console;
   return run::runProgram(files, console);

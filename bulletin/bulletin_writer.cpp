@@ -60,7 +60,8 @@ void BulletinWriter::writeText(std::string_view text) {
 void BulletinWriter::padToColumn(int n) {
   std::size_t target = (n < 1 || n > kHighestPadColumn) ? 0 : static_cast<std::size_t>(n - 1);
   if (target < column_) endLine();
-  while (column_ < target) writeBytes(kSpaces.substr(0, std::min(kPadPieceLength, target - column_)));
+  while (column_ < target)
+    writeBytes(kSpaces.substr(0, std::min(kPadPieceLength, target - column_)));
 }
 
 void BulletinWriter::endLine() {

@@ -24,23 +24,34 @@ bool isBlank(int byte) {
 }  // namespace
 
 ConfigValue ConfigReader::readValue() {
-  while (block_.peek() == kSpace) block_.consume();
+  while (block_.peek() == kSpace) consume(kSpace);
   int first = block_.peek();
   if (first == kNoByte || first == kCtrlZ) {
     failure::raiseRunError(failure::error_number::kNothingLeftToRead);
   }
-  if (first == kQuote) return readQuotedValue();
-  return readUnquotedValue();
+  std::size_t line = line_;
+  ConfigValue value = first == kQuote ? readQuotedValue() : readUnquotedValue();
+  value.line = line;
+  value.endLine = line_;
+  return value;
+}
+
+// Lines are counted as an editor shows them: CR LF, CR or LF alone ends one.
+void ConfigReader::consume(int byte) {
+  block_.consume();
+  if (byte == kCarriageReturn || (byte == kLineFeed && !afterCarriageReturn_)) ++line_;
+  afterCarriageReturn_ = byte == kCarriageReturn;
 }
 
 // Only the closing quote ends a quoted value; line ends and Ctrl-Z are part of it.
 ConfigValue ConfigReader::readQuotedValue() {
-  block_.consume();
-  ConfigValue value{.quoted = true};
+  consume(kQuote);
+  ConfigValue value;
+  value.quoted = true;
   value.end = ValueEnd::EndOfData;
   BoundedText text;
   for (int next = block_.peek(); next != kNoByte; next = block_.peek()) {
-    block_.consume();
+    consume(next);
     if (next == kQuote) {
       skipAfterClosingQuote(value);
       break;
@@ -56,14 +67,14 @@ void ConfigReader::skipAfterClosingQuote(ConfigValue& value) {
   for (;;) {
     int next = block_.peek();
     if (next == kSpace || next == kTab || next == kLineFeed) {
-      block_.consume();
+      consume(next);
     } else if (next == kCarriageReturn) {
-      block_.consume();
+      consume(next);
       consumeLineFeedAfterCarriageReturn();
       return;
     } else {
       if (next == kComma) {
-        block_.consume();
+        consume(next);
         value.commaBehindQuote = true;
       } else if (next != kNoByte && next != kCtrlZ) {
         value.end = ValueEnd::TextBehindQuote;
@@ -80,7 +91,7 @@ ConfigValue ConfigReader::readUnquotedValue() {
   for (;;) {
     int next = block_.peek();
     if (next == kNoByte || next == kCtrlZ) break;
-    block_.consume();
+    consume(next);
     if (next == kComma) {
       value.end = ValueEnd::Comma;
       break;
@@ -100,13 +111,13 @@ ConfigValue ConfigReader::readUnquotedValue() {
 
 // The LF may stand in the next block when the CR ended this one; peek refills for it.
 void ConfigReader::consumeLineFeedAfterCarriageReturn() {
-  if (block_.peek() == kLineFeed) block_.consume();
+  if (block_.peek() == kLineFeed) consume(kLineFeed);
 }
 
 bool ConfigReader::textLeft() {
   for (int next = block_.peek(); next != kNoByte && next != kCtrlZ; next = block_.peek()) {
     if (!isBlank(next)) return true;
-    block_.consume();
+    consume(next);
   }
   return false;
 }

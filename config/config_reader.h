@@ -15,11 +15,11 @@ inline constexpr const char* kConfigFileName = "PARMODEN.CFG";
 
 // What ended a value, so that a check can tell how the file's lines became values.
 enum class ValueEnd {
-  LineEnd,           // a CR, with the one LF behind it
-  Comma,             // a comma: the rest of the line is the next value
-  ClosingQuote,      // a closing quote with nothing but a line end, a comma or blanks behind it
-  TextBehindQuote,   // a closing quote with more text behind it, which becomes the next value
-  EndOfData,         // the end of the file or a Ctrl-Z
+  LineEnd,          // a CR, with the one LF behind it
+  Comma,            // a comma: the rest of the line is the next value
+  ClosingQuote,     // a closing quote with nothing but a line end, a comma or blanks behind it
+  TextBehindQuote,  // a closing quote with more text behind it, which becomes the next value
+  EndOfData,        // the end of the file or a Ctrl-Z
 };
 
 struct ConfigValue {
@@ -28,6 +28,9 @@ struct ConfigValue {
   bool quoted = false;
   std::size_t droppedLineFeeds = 0;  // LF bytes of an unquoted value, which are not kept
   bool commaBehindQuote = false;
+  // Where the value begins and where its reading stopped, counting lines as an editor does.
+  std::size_t line = 1;
+  std::size_t endLine = 1;
 };
 
 // Reads the values of the configuration file: separated by CR (with one LF behind it) or comma,
@@ -47,8 +50,11 @@ class ConfigReader {
   ConfigValue readUnquotedValue();
   void skipAfterClosingQuote(ConfigValue& value);
   void consumeLineFeedAfterCarriageReturn();
+  void consume(int byte);
 
   input::BlockReader block_;
+  std::size_t line_ = 1;
+  bool afterCarriageReturn_ = false;
 };
 
 // Sees each value as soon as it is read, so a caller still has the earlier values when a later

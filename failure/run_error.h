@@ -27,8 +27,7 @@ inline constexpr int kBadFileName = 64;
 // The services raise it without a position; the step adds its own on the way out.
 class RunError : public std::exception {
  public:
-  explicit RunError(int errorNumber, platform::SystemCause cause = {},
-                    std::string_view detail = {})
+  explicit RunError(int errorNumber, platform::SystemCause cause = {}, std::string_view detail = {})
       : errorNumber_(errorNumber), cause_(cause), detail_(detail) {}
   RunError(int errorNumber, ProgramPosition programPosition)
       : errorNumber_(errorNumber), programPosition_(programPosition) {}
