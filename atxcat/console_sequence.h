@@ -8,8 +8,8 @@ namespace parmoden::atxcat {
 
 // A control sequence of the PC console's ANSI driver, checked and written out afresh.
 struct ConsoleSequence {
-  std::string text;      // what goes to the user's terminal
-  bool setsColour;       // a colour or attribute, which --plain leaves out
+  std::string text;  // what goes to the user's terminal
+  bool setsColour;   // a colour or attribute, which --plain leaves out
 };
 
 // The sequence "ESC [ parameters final" when it is one the PC console knew (colours and
