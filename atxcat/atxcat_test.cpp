@@ -243,12 +243,13 @@ class AtxcatRuns : public ::testing::Test {
 
   // Runs atxcat with the arguments and the named file (or nothing) on standard input.
   void run(const std::string& arguments, const std::string& input = "/dev/null") {
-    std::string command = "cd '" + directory_.string() + "' && '" ATXCAT_BINARY "' " + arguments +
-                          " < " + input + " > out 2> err; echo $? > status";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    standardOutput = readFile("out");
-    standardError = readFile("err");
-    exitStatus = std::stoi(readFile("status"));
+    runCommand("'" ATXCAT_BINARY "' " + arguments, input);
+  }
+
+  // Runs atxcat with a terminal for its standard input, output and error, which the standard
+  // output then holds.
+  void runOnATerminal(const std::string& arguments) {
+    runCommand("script -qec \"'" ATXCAT_BINARY "' " + arguments + "\" /dev/null", "/dev/null");
   }
 
   std::string standardOutput;
@@ -256,6 +257,15 @@ class AtxcatRuns : public ::testing::Test {
   int exitStatus = -1;
 
  private:
+  void runCommand(const std::string& command, const std::string& input) {
+    std::string line = "cd '" + directory_.string() + "' && " + command + " < " + input +
+                       " > out 2> err; echo $? > status";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    standardOutput = readFile("out");
+    standardError = readFile("err");
+    exitStatus = std::stoi(readFile("status"));
+  }
+
   fs::path directory_;
 };
 
@@ -324,6 +334,19 @@ TEST_F(AtxcatRuns, ACommandLineThatCannotBeRunGivesTheUsageAndStatusTwo) {
         << arguments;
     EXPECT_EQ(exitStatus, 2) << arguments;
   }
+}
+
+TEST_F(AtxcatRuns, AnAnsiFileIsNotWrittenToATerminal) {
+  writeFile("hostile.bbs", "\x1b]0;owned\x07");
+
+  runOnATerminal("--ansi hostile.bbs");
+  EXPECT_EQ(standardOutput,
+            "atxcat: --ansi writes a file, not to a terminal: redirect standard output\r\n");
+  EXPECT_EQ(exitStatus, 1);
+
+  runOnATerminal("hostile.bbs");
+  EXPECT_EQ(standardOutput, "←]0;owned•");
+  EXPECT_EQ(exitStatus, 0);
 }
 
 TEST_F(AtxcatRuns, AFileNamedLikeAnOptionAfterTheEndOfOptions) {

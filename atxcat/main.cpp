@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "atxcat/colour_code_filter.h"
 
 namespace {
@@ -133,6 +135,13 @@ int main(int argc, char** argv) {
   if (options.showVersion) {
     std::cout << kVersion;
     return 0;
+  }
+
+  // An ANSI file holds the display file's own bytes, escape sequences too: a terminal must not
+  // get them unchecked.
+  if (options.mode == OutputMode::AnsiFile && isatty(STDOUT_FILENO)) {
+    std::cerr << "atxcat: --ansi writes a file, not to a terminal: redirect standard output\n";
+    return 1;
   }
 
   ColourCodeFilter filter(options.mode);
