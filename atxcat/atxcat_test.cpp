@@ -6,6 +6,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "atxcat/colour_code_filter.h"
 
@@ -190,11 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
              "←[" + repeated(";", 200) + "m"),
         same("sequenceCutOffAtTheEnd", "text\x1b[3", "text←[3"),
         same("escapeAtTheEnd", "text\x1b", "text←"),
-        same("nulInsideASequence",
-             std::string("\x1b[3\0"
-                         "1mtext",
-                         10),
-             "←[3 1mtext"),
+        same("nulInsideASequence", std::string("\x1b[3\0001mtext", 10), "←[3 1mtext"),
         HostileCase{"escapeInsideASequence", "\x1b[3\x1b[31mred", "←[3\x1b[31mred" + kReset,
                     "←[3red"},
         same("controlBytesAsTheirGlyphs", std::string("\x00\x07\x1a\x7f\x9b\x9d", 6), " •→⌂¢¥"),
