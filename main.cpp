@@ -32,6 +32,7 @@ int checkConfiguration() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::ignoreBrokenPipes();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   switch (run::commandFrom(arguments)) {
     case run::Command::Help:

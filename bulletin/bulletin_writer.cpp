@@ -26,16 +26,32 @@ void BulletinWriter::openAppend(const std::string& path) {
   file_ = failure::valueOrRaise(files_.describe(handle_));
   column_ = 0;
   if (file_.kind == platform::DeviceKind::CharacterDevice) refuseDevice();
+  // Runs side by side each see the bulletin as the one before left it, end marker and all.
+  failure::valueOrRaise(files_.lockForAppending(handle_));
   appendStart_ = findAppendStart();
   failure::valueOrRaise(files_.seek(handle_, appendStart_, platform::SeekOrigin::Start));
 }
 
+namespace {
+
+bool refusedWith(const platform::OsOutcome& outcome, int osError) {
+  return outcome.failed && !outcome.hasDeviceError() && outcome.osError == osError;
+}
+
+}  // namespace
+
+// A run side by side may create the bulletin between the open and the creation; the file it made
+// is then opened once more. A link to nowhere stays refused as the creation refused it.
+platform::OsResult<platform::Handle> BulletinWriter::createOrOpenNew(const std::string& name) {
+  platform::OsResult<platform::Handle> created = files_.create(name);
+  if (!refusedWith(created, platform::os_error::kFileExists)) return created;
+  platform::OsResult<platform::Handle> reopened = files_.openForUpdate(name);
+  return refusedWith(reopened, platform::os_error::kFileNotFound) ? created : reopened;
+}
+
 platform::Handle BulletinWriter::openOrCreate(const std::string& name) {
   platform::OsResult<platform::Handle> opened = files_.openForUpdate(name);
-  if (opened.failed && !opened.hasDeviceError() &&
-      opened.osError == platform::os_error::kFileNotFound) {
-    opened = files_.create(name);
-  }
+  if (refusedWith(opened, platform::os_error::kFileNotFound)) opened = createOrOpenNew(name);
   if (!opened.failed) openFiles_.add(opened.value);
   return failure::valueOrRaise(opened);
 }

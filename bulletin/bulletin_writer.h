@@ -33,6 +33,7 @@ class BulletinWriter {
 
  private:
   platform::Handle openOrCreate(const std::string& name);
+  platform::OsResult<platform::Handle> createOrOpenNew(const std::string& name);
   std::uint64_t findAppendStart();
   void writeBytes(std::string_view bytes);
 

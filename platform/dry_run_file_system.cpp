@@ -89,6 +89,11 @@ OsResult<std::size_t> DryRunFileSystem::write(Handle, const char*, std::size_t) 
   return OsResult<std::size_t>::failureOf(refusedWrite());
 }
 
+// A check changes nothing, so it neither needs the lock nor waits for a run that holds it.
+OsResult<Done> DryRunFileSystem::lockForAppending(Handle) {
+  return OsResult<Done>::success();
+}
+
 OsResult<Done> DryRunFileSystem::close(Handle handle) {
   if (standIns_.erase(handle) != 0) return OsResult<Done>::success();
   return files_.close(handle);

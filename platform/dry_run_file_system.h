@@ -28,6 +28,7 @@ class DryRunFileSystem final : public FileSystem {
   OsResult<std::size_t> read(Handle handle, char* buffer, std::size_t count) override;
   OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) override;
   OsResult<Done> close(Handle handle) override;
+  OsResult<Done> lockForAppending(Handle handle) override;
 
   // Paths that a real run would have created.
   const std::set<std::string>& created() const { return created_; }

@@ -53,6 +53,9 @@ class FileSystem : public FileReader {
   virtual OsResult<Handle> create(const std::string& path) = 0;
   // A count below the one asked for means the disk took no more.
   virtual OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) = 0;
+  // Holds the file for this run alone until it is closed, waiting a bounded time for a run that
+  // holds it now; a file system that keeps no locks lets every run through.
+  virtual OsResult<Done> lockForAppending(Handle handle) = 0;
 };
 
 }  // namespace parmoden::platform

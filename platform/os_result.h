@@ -43,6 +43,7 @@ inline constexpr int kGeneralFailure = 31;
 inline constexpr int kSharingViolation = 32;
 inline constexpr int kLockViolation = 33;
 inline constexpr int kOtherError = 34;  // the first code with no meaning of its own
+inline constexpr int kFileExists = 80;  // a creation found the name taken
 }  // namespace os_error
 
 // Device error codes a call may record; a device error code d stands for the extended error

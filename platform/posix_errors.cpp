@@ -26,7 +26,12 @@ int extendedErrorCode(int errorCode) {
       return os_error::kInvalidHandle;
     case ETXTBSY:
     case EBUSY:
+    case EWOULDBLOCK:
       return os_error::kSharingViolation;
+    case ENOLCK:
+      return os_error::kLockViolation;
+    case EEXIST:
+      return os_error::kFileExists;
     default:
       return os_error::kOtherError;
   }

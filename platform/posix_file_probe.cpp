@@ -46,7 +46,7 @@ OsResult<Done> PosixFileProbe::probeCreate(const std::string& path) {
   struct stat link {};
   // A link to nowhere: the creation, which never follows an existing name, finds it taken.
   if (::lstat(path.c_str(), &link) == 0) {
-    return OsResult<Done>::refusal(os_error::kOtherError, {"open", EEXIST});
+    return OsResult<Done>::refusal(os_error::kFileExists, {"open", EEXIST});
   }
   std::string directory = directoryOf(path);
   struct stat info {};

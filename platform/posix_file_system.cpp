@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "platform/posix_errors.h"
 #include "platform/posix_file_info.h"
@@ -109,6 +112,24 @@ OsResult<Done> PosixFileSystem::close(Handle handle) {
     return refusalOfErrno<Done>(errno, Transfer::Output, "close");
   }
   return OsResult<Done>::success();
+}
+
+OsResult<Done> PosixFileSystem::lockForAppending(Handle handle) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + lockWait_;
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return OsResult<Done>::success();
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return OsResult<Done>::success();
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      return refusalOfErrno<Done>(errno, Transfer::Output, "flock");
+    }
+    if (Clock::now() >= deadline) {
+      return refusalOfErrno<Done>(EWOULDBLOCK, Transfer::Output, "flock");
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
 }
 
 void PosixFileSystem::restoreTerminal(Handle handle) {

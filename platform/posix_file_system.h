@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <map>
 
 #include "platform/file_system.h"
@@ -12,7 +13,11 @@ namespace parmoden::platform {
 // and the errno values that stand for a failing device are recorded as device errors.
 class PosixFileSystem final : public FileSystem {
  public:
-  PosixFileSystem() = default;
+  // Long enough for another run on the same bulletin to finish, even over a log of gigabytes.
+  static constexpr std::chrono::milliseconds kLockWait = std::chrono::minutes(5);
+
+  explicit PosixFileSystem(std::chrono::milliseconds lockWait = kLockWait)
+      : lockWait_(lockWait) {}
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
   ~PosixFileSystem() override;
@@ -27,10 +32,12 @@ class PosixFileSystem final : public FileSystem {
   OsResult<std::size_t> read(Handle handle, char* buffer, std::size_t count) override;
   OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) override;
   OsResult<Done> close(Handle handle) override;
+  OsResult<Done> lockForAppending(Handle handle) override;
 
  private:
   void restoreTerminal(Handle handle);
 
+  std::chrono::milliseconds lockWait_;
   std::map<Handle, termios> terminalsInRawMode_;
 };
 

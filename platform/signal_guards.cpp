@@ -4,6 +4,10 @@
 
 namespace parmoden::platform {
 
+void ignoreBrokenPipes() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
 void ignoreSignalsDuringRun() {
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);

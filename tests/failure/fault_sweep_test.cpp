@@ -92,7 +92,7 @@ std::vector<Step> expectedSteps() {
   for (ProgramPosition k = 2; k <= 15; ++k) add({"seek", "read"}, 275 + 17 * (k - 1));
   add({"close"}, 527);
   add({"open toss.log", "describe", "seek", "read"}, 551);
-  add({"openForUpdate bulletin.bbs", "describe", "seek", "seek"}, 575);
+  add({"openForUpdate bulletin.bbs", "describe", "lock", "seek", "seek"}, 575);
   for (std::size_t offset = 0; offset <= kOldMarkerOffset; ++offset) add({"read"}, 575);
   add({"seek"}, 575);
   std::size_t start = 0;

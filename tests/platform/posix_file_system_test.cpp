@@ -64,7 +64,7 @@ TEST(PosixFileSystem, RefusalsComeBackAsExtendedCodes) {
   PosixFileSystem files;
 
   EXPECT_EQ(files.openForUpdate((dir / "adir").string()).osError, os_error::kAccessDenied);
-  EXPECT_EQ(files.create((dir / "plain").string()).osError, os_error::kOtherError);
+  EXPECT_EQ(files.create((dir / "plain").string()).osError, os_error::kFileExists);
 
   auto directory = files.openForReading((dir / "adir").string());
   ASSERT_FALSE(directory.failed);

@@ -26,9 +26,9 @@ OsOutcome refusal(int osError) {
 }  // namespace
 
 std::string nameOf(CallKind kind) {
-  static constexpr std::array<const char*, 12> kNames = {
-      "open", "openForUpdate", "create", "describe", "raw",           "waiting",
-      "seek", "read",          "write",  "close",    "probeExisting", "probeCreate"};
+  static constexpr std::array<const char*, 13> kNames = {
+      "open",  "openForUpdate", "create", "describe", "raw",           "waiting",    "seek",
+      "read",  "write",         "close",  "lock",     "probeExisting", "probeCreate"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -184,6 +184,11 @@ OsResult<Done> MemoryFileSystem::close(platform::Handle handle) {
   std::optional<OsOutcome> fault = begin({CallKind::Close, {}, {}});
   open_.erase(handle);
   if (fault) return OsResult<Done>::failureOf(*fault);
+  return finish(OsResult<Done>::success());
+}
+
+OsResult<Done> MemoryFileSystem::lockForAppending(platform::Handle) {
+  if (auto fault = begin({CallKind::Lock, {}, {}})) return OsResult<Done>::failureOf(*fault);
   return finish(OsResult<Done>::success());
 }
 

@@ -26,6 +26,7 @@ enum class CallKind {
   Read,
   Write,
   Close,
+  Lock,
   ProbeExisting,
   ProbeCreate,
 };
@@ -82,6 +83,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   platform::OsResult<std::size_t> write(platform::Handle handle, const char* bytes,
                                         std::size_t count) override;
   platform::OsResult<platform::Done> close(platform::Handle handle) override;
+  platform::OsResult<platform::Done> lockForAppending(platform::Handle handle) override;
 
   platform::OsResult<platform::DeviceKind> probeExisting(const std::string& path,
                                                          platform::Access access) override;
