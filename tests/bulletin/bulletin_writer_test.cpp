@@ -156,6 +156,53 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"readOnly", "ro.bbs", 75}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Another run created the bulletin between this run's open and its creation.
+TEST(BulletinWriter, CreationThatFindsTheFileJustMadeOpensItInstead) {
+  MemoryFileSystem files;
+  files.files["b.bbs"] = "first run\r\n";
+  files.injected = MemoryFileSystem::InjectedFault{1, MemoryFileSystem::Fault::Refuse,
+                                                   platform::os_error::kFileNotFound};
+  input::OpenFileList openFiles(files);
+  BulletinWriter writer(files, openFiles);
+  writer.openAppend("b.bbs");
+  writer.writeText("second run");
+  writer.close();
+  EXPECT_EQ(files.files["b.bbs"], "first run\r\nsecond run");
+  EXPECT_EQ(files.calls[1].kind, testing::CallKind::Create);
+  EXPECT_EQ(files.calls[2], (testing::Call{testing::CallKind::OpenForUpdate, "b.bbs", {}}));
+}
+
+// A name that the creation finds taken but that does not open is a link to nowhere, which is
+// never followed into a new file.
+TEST(BulletinWriter, LinkToNowhereIsRefusedAsTheCreationRefusedIt) {
+  MemoryFileSystem files;
+  files.injected = MemoryFileSystem::InjectedFault{2, MemoryFileSystem::Fault::Refuse,
+                                                   platform::os_error::kFileExists};
+  input::OpenFileList openFiles(files);
+  BulletinWriter writer(files, openFiles);
+  try {
+    writer.openAppend("b.bbs");
+    FAIL() << "no RunError";
+  } catch (const failure::RunError& error) {
+    EXPECT_EQ(error.errorNumber(), 75);
+  }
+  EXPECT_EQ(files.callsOf(testing::CallKind::OpenForUpdate), 2u);
+  EXPECT_FALSE(files.files.contains("b.bbs"));
+}
+
+TEST(BulletinWriter, LocksTheBulletinBeforeLookingForItsEndMarker) {
+  MemoryFileSystem files;
+  files.files["b.bbs"] = "old\x1a";
+  input::OpenFileList openFiles(files);
+  BulletinWriter writer(files, openFiles);
+  writer.openAppend("b.bbs");
+  std::vector<testing::CallKind> kinds;
+  for (const testing::Call& call : files.calls) kinds.push_back(call.kind);
+  ASSERT_GE(kinds.size(), 3u);
+  EXPECT_EQ(kinds[2], testing::CallKind::Lock);
+  EXPECT_EQ(files.callsOf(testing::CallKind::Lock), 1u);
+}
+
 TEST(BulletinWriter, ShortWriteFailsWith61AndKeepsWhatTheDiskTook) {
   MemoryFileSystem files;
   input::OpenFileList openFiles(files);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "child_process.h"
 
 namespace parmoden::platform {
@@ -95,6 +98,30 @@ TEST(PosixFileSystem, CreatesReadsSeeksAndWrites) {
   struct stat info {};
   ASSERT_EQ(::stat((dir / "new").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0666u & ~currentUmask());
+}
+
+TEST(PosixFileSystem, LockWaitsForTheRunHoldingItAndGivesUpAfterItsBound) {
+  TemporaryDirectory dir;
+  writeFile(dir / "b.bbs", "");
+  PosixFileSystem holder;
+  PosixFileSystem waiter(std::chrono::milliseconds(300));
+  Handle held = holder.openForUpdate((dir / "b.bbs").string()).value;
+  Handle wanted = waiter.openForUpdate((dir / "b.bbs").string()).value;
+  ASSERT_FALSE(holder.lockForAppending(held).failed);
+
+  auto start = std::chrono::steady_clock::now();
+  OsResult<Done> refused = waiter.lockForAppending(wanted);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(refused.osError, os_error::kSharingViolation);
+  EXPECT_EQ(refused.cause.call, "flock");
+
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    holder.close(held);
+  });
+  EXPECT_FALSE(waiter.lockForAppending(wanted).failed) << "the lock is free once its holder closes";
+  release.join();
+  waiter.close(wanted);
 }
 
 TEST(PosixFileSystem, FullDiskIsAShortWrite) {

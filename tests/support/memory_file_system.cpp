@@ -110,6 +110,7 @@ OsResult<platform::Handle> MemoryFileSystem::create(const std::string& path) {
   if (!directories.contains(directoryOf(path))) {
     return finish(OsResult<platform::Handle>::refusal(os_error::kPathNotFound));
   }
+  if (files.contains(path)) return finish(OsResult<platform::Handle>::refusal(os_error::kFileExists));
   files[path];
   return finish(handOut(path));
 }
