@@ -43,6 +43,9 @@ int main(int argc, char* argv[]) {
       return 0;
     case run::Command::Check:
       return checkConfiguration();
+    case run::Command::Usage:
+      std::cerr << run::usageText();
+      return run::kUsageExitStatus;
     case run::Command::Run:
       break;
   }

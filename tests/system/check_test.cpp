@@ -152,8 +152,23 @@ TEST(CommandLine, OtherArgumentsGiveThePlainRun) {
     writeFile(*dir / "toss.log", kLog);
   }
   EXPECT_EQ(runChild(inDirectory(plain.path())).exitStatus, 0);
-  EXPECT_EQ(runChild(ChildOptions{withNode.path(), {"3", "-x"}, {}, {}}).exitStatus, 0);
+  EXPECT_EQ(runChild(ChildOptions{withNode.path(), {"3", "node", "--", "-x"}, {}, {}}).exitStatus,
+            0);
   EXPECT_EQ(readFile(withNode / "bulletin.bbs"), readFile(plain / "bulletin.bbs"));
+}
+
+TEST(CommandLine, UnknownOptionGivesTheUsageOnStandardErrorAndOpensNothing) {
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{"-h"}, {"-V"}, {"--chek"}, {"3", "--check", "-x"}}) {
+    TemporaryDirectory dir;
+    writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
+    writeFile(dir / "toss.log", kLog);
+    ChildOutcome outcome = runChild(ChildOptions{dir.path(), arguments, {}, {}});
+    EXPECT_EQ(outcome.exitStatus, 2) << arguments.front();
+    EXPECT_EQ(outcome.standardError, "Usage: parmoden [--check | --help | --version]\n");
+    EXPECT_EQ(outcome.standardOutput, "");
+    EXPECT_FALSE(fs::exists(dir / "bulletin.bbs")) << arguments.front();
+  }
 }
 
 }  // namespace
