@@ -11,6 +11,7 @@ namespace {
 using config::ValueEnd;
 
 constexpr std::size_t kFirstColourField = 2;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string lineName(std::size_t line) {
   return "line " + std::to_string(line);
@@ -60,6 +61,12 @@ std::vector<Warning> ConfigWarnings::warnings() const {
 }
 
 void ConfigWarnings::valueRead(std::size_t index, const config::ConfigValue& value) {
+  if (index == 0 && value.text.starts_with(kByteOrderMark)) {
+    warnings_.push_back({WarningKind::ByteOrderMark,
+                         "the file starts with a UTF-8 byte-order mark (the bytes EF BB BF), which "
+                         "a run keeps as the first three bytes of " +
+                             valueName(0) + "; save the file without it"});
+  }
   if (value.droppedLineFeeds > 0 && droppedLineFeeds_ == 0) firstLineWithLineFeed_ = value.line;
   droppedLineFeeds_ += value.droppedLineFeeds;
   warnAboutEnd(index, value);

@@ -8,8 +8,9 @@
 
 namespace parmoden::check {
 
-// In the order they are shown.
+// In the order they are shown: the configuration file's, then the log's.
 enum class WarningKind {
+  ByteOrderMark,
   LineFeedLineEnds,
   CommaMovesValues,
   TextBehindQuote,
@@ -17,6 +18,8 @@ enum class WarningKind {
   TextAfterLastValue,
   TrailingSpaces,
   ColourNotHexDigit,
+  LogLineFeedLineEnds,
+  LogWithoutLineEnd,
 };
 
 struct Warning {

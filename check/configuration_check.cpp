@@ -1,11 +1,15 @@
 #include "check/configuration_check.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iomanip>
 
 #include "check/error_meaning.h"
 #include "check/visible_bytes.h"
 #include "failure/failure_report.h"
+#include "failure/os_error_map.h"
+#include "failure/program_positions.h"
+#include "input/control_bytes.h"
 #include "input/file_path.h"
 #include "platform/dry_run_file_system.h"
 #include "run/run_driver.h"
@@ -66,6 +70,33 @@ void readConfiguration(run::RunSteps& steps, CheckReport& report, ConfigWarnings
   }
 }
 
+void warnAboutLogLineEnds(const std::string& firstLine, bool endedByCarriageReturn,
+                          std::vector<Warning>& warnings) {
+  std::size_t lineFeeds =
+      static_cast<std::size_t>(std::count(firstLine.begin(), firstLine.end(), input::kLineFeed));
+  if (lineFeeds > 0) {
+    warnings.push_back(
+        {WarningKind::LogLineFeedLineEnds,
+         "the log's first line holds " + std::to_string(lineFeeds) +
+             " LF byte(s) without a CR: only a CR ends a log line, so a log with LF line ends "
+             "gives one bulletin row for the whole log, and a run stops with Error 15 at 629 once "
+             "that is longer than 32,750 bytes; have the log written with CR LF line ends"});
+  } else if (!endedByCarriageReturn) {
+    warnings.push_back({WarningKind::LogWithoutLineEnd,
+                        "the log has no line end at all: a run gives it one bulletin row; "
+                        "have the log written with CR LF line ends"});
+  }
+}
+
+// The first line is read as the run reads it, so that its line ends can be told.
+void readFirstLine(run::RunSteps& steps, CheckReport& report, LogFinding& log) {
+  std::string firstLine;
+  log.firstLineFailure = attempt(report, [&] { firstLine = steps.readLogLine(); });
+  if (!log.firstLineFailure) {
+    warnAboutLogLineEnds(firstLine, steps.log().lineEndedByCarriageReturn(), report.warnings);
+  }
+}
+
 // The run's opening steps, in the run's order; each is taken even when an earlier one failed, so
 // that one check tells every problem.
 void takeOpeningSteps(run::RunSteps& steps, const platform::DryRunFileSystem& dryRun,
@@ -78,9 +109,15 @@ void takeOpeningSteps(run::RunSteps& steps, const platform::DryRunFileSystem& dr
   if (!log.openFailure) {
     log.firstReadFailure = attempt(report, [&] { log.empty = steps.logAtEnd(); });
     log.leftUnread = contains(dryRun.leftUnread(), report.values.logPath);
+    if (!log.firstReadFailure && !log.empty) readFirstLine(steps, report, log);
   }
   report.log = log;
   report.bulletin = bulletin;
+}
+
+bool configFileMissing(const failure::RunError& error) {
+  return error.programPosition() == failure::position::kOpenConfig &&
+         error.errorNumber() == failure::mapOsError(platform::os_error::kFileNotFound);
 }
 
 std::string errorText(int errorNumber) {
@@ -128,6 +165,13 @@ void printConfigFailure(const CheckReport& report, std::ostream& out) {
       out << "The " << valueName(report.valuesRead) << ", is longer than 32,750 bytes.\n";
     }
   }
+  if (!report.lookedIn.empty()) {
+    out << "It was looked for in " << report.lookedIn << ".\n";
+    for (const std::string& variant : report.caseVariants) {
+      out << "There is " << quotedVisible(variant)
+          << ", but names are case-sensitive: rename it to " << config::kConfigFileName << ".\n";
+    }
+  }
   out << "A run reports: " << failure::reportText(error) << '\n';
 }
 
@@ -137,6 +181,9 @@ void printLog(const std::string& logPath, const LogFinding& log, std::ostream& o
     out << "cannot be opened for reading, " << failureText(*log.openFailure) << '\n';
   } else if (log.firstReadFailure) {
     out << "opens, but cannot be read, " << failureText(*log.firstReadFailure) << '\n';
+  } else if (log.firstLineFailure) {
+    out << "opens, but its first line cannot be read, " << failureText(*log.firstLineFailure)
+        << '\n';
   } else if (log.leftUnread) {
     out << "opens; it is a pipe or a device, which a check does not read\n";
   } else {
@@ -166,16 +213,23 @@ void printWarnings(const std::vector<Warning>& warnings, std::ostream& out) {
   for (const Warning& warning : warnings) out << "  - " << warning.text << '\n';
 }
 
-void printResult(int exitStatus, std::ostream& out) {
+void printResult(const CheckReport& report, std::ostream& out) {
   out << '\n';
-  if (exitStatus == 0) {
-    out << "A run would get past its opening steps.\n";
+  if (report.firstError != 0) {
+    out << "A run would stop with " << errorText(report.firstError) << ".\n";
+  } else if (!report.warnings.empty()) {
+    out << "A run would get past its opening steps, but see the warnings.\n";
   } else {
-    out << "A run would stop with " << errorText(exitStatus) << ".\n";
+    out << "A run would get past its opening steps.\n";
   }
 }
 
 }  // namespace
+
+int CheckReport::exitStatus() const {
+  if (firstError != 0) return firstError;
+  return warnings.empty() ? 0 : kWarningsExitStatus;
+}
 
 CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe& probe) {
   platform::DryRunFileSystem dryRun(files, probe);
@@ -184,10 +238,14 @@ CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe&
   {
     run::RunSteps steps(dryRun);
     readConfiguration(steps, report, warnings);
+    report.warnings = warnings.warnings();
     if (!report.configFailure) takeOpeningSteps(steps, dryRun, report);
     steps.endRun();
   }
-  report.warnings = warnings.warnings();
+  if (report.configFailure && configFileMissing(*report.configFailure)) {
+    report.lookedIn = probe.currentDirectory();
+    report.caseVariants = probe.namesDifferingOnlyInCase(config::kConfigFileName);
+  }
   return report;
 }
 
@@ -197,7 +255,7 @@ void printReport(const CheckReport& report, std::ostream& out) {
   if (report.log) printLog(report.values.logPath, *report.log, out);
   if (report.bulletin) printBulletin(report.values.bulletinPath, *report.bulletin, out);
   printWarnings(report.warnings, out);
-  printResult(report.exitStatus(), out);
+  printResult(report, out);
 }
 
 }  // namespace parmoden::check

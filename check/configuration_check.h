@@ -24,6 +24,7 @@ struct StepFailure {
 struct LogFinding {
   std::optional<StepFailure> openFailure;
   std::optional<StepFailure> firstReadFailure;  // what the end test before the first line meets
+  std::optional<StepFailure> firstLineFailure;  // what reading the first line meets
   bool empty = false;                           // no line to translate
   bool leftUnread = false;                      // a pipe or a device, which a check does not read
 };
@@ -43,9 +44,17 @@ struct CheckReport {
   std::optional<BulletinFinding> bulletin;
   std::vector<Warning> warnings;
   int firstError = 0;  // the error number a run would report first, or 0
+  // Where PARMODEN.CFG was looked for, and names there that differ from it only in case; filled
+  // in when it is missing.
+  std::string lookedIn;
+  std::vector<std::string> caseVariants;
 
-  int exitStatus() const { return firstError; }
+  // The error number a run would stop with; else kWarningsExitStatus when there are warnings.
+  int exitStatus() const;
 };
+
+// No error number of a run is 1, so a script can tell warnings from errors.
+inline constexpr int kWarningsExitStatus = 1;
 
 CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe& probe);
 

@@ -92,10 +92,12 @@ std::string LogReader::readBlockLine() {
       block_->consume();
       // The LF of a CR LF may arrive with the next block; peek refills for it.
       if (block_->peek() == kLineFeed) block_->consume();
+      endedByCarriageReturn_ = true;
       return line.take();
     }
   }
   if (line.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead);
+  endedByCarriageReturn_ = false;
   return line.take();
 }
 
@@ -107,10 +109,14 @@ std::string LogReader::readDeviceLine() {
     char byte = 0;
     if (failure::valueOrRaise(files_.read(handle_, &byte, 1)) == 0) break;
     if (byte == kCtrlZ) break;
-    if (byte == kCarriageReturn) return line.take();
+    if (byte == kCarriageReturn) {
+      endedByCarriageReturn_ = true;
+      return line.take();
+    }
     line.add(byte);
   }
   if (line.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead);
+  endedByCarriageReturn_ = false;
   return line.take();
 }
 

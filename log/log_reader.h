@@ -21,6 +21,8 @@ class LogReader {
   std::string readLine();
   // The open file, if the log is one; the keyboard is not.
   std::optional<platform::FileInfo> file() const { return file_; }
+  // Whether a CR ended the last line read, rather than the end of the text.
+  bool lineEndedByCarriageReturn() const { return endedByCarriageReturn_; }
 
  private:
   enum class Source { Blocks, CharacterDevice, Keyboard };
@@ -35,6 +37,7 @@ class LogReader {
   platform::Handle handle_ = -1;
   std::optional<platform::FileInfo> file_;
   std::optional<input::BlockReader> block_;
+  bool endedByCarriageReturn_ = false;
 };
 
 }  // namespace parmoden::log

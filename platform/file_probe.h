@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -18,6 +19,11 @@ class FileProbe {
   virtual OsResult<DeviceKind> probeExisting(const std::string& path, Access access) = 0;
   // The refusal the creation of the file would get.
   virtual OsResult<Done> probeCreate(const std::string& path) = 0;
+
+  // Where relative names are looked up, for telling a sysop where a file was looked for.
+  virtual std::string currentDirectory() = 0;
+  // The names in the current directory that are the given one in another case ("parmoden.cfg").
+  virtual std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) = 0;
 };
 
 }  // namespace parmoden::platform

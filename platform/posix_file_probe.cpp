@@ -1,10 +1,13 @@
 #include "platform/posix_file_probe.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <memory>
 
 #include "platform/posix_errors.h"
 #include "platform/posix_file_info.h"
@@ -24,7 +27,39 @@ bool allowed(const std::string& path, int rights) {
   return ::faccessat(AT_FDCWD, path.c_str(), rights, AT_EACCESS) == 0;
 }
 
+char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
 }  // namespace
+
+std::string PosixFileProbe::currentDirectory() {
+  char path[PATH_MAX];
+  return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
+}
+
+std::vector<std::string> PosixFileProbe::namesDifferingOnlyInCase(const std::string& name) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, DirectoryCloser> directory(::opendir("."));
+  if (!directory) return names;
+  while (const dirent* entry = ::readdir(directory.get())) {
+    std::string_view found = entry->d_name;
+    if (found != name && sameIgnoringCase(found, name)) names.emplace_back(found);
+  }
+  return names;
+}
 
 OsResult<DeviceKind> PosixFileProbe::probeExisting(const std::string& path, Access access) {
   struct stat info {};

@@ -9,6 +9,8 @@ class PosixFileProbe final : public FileProbe {
  public:
   OsResult<DeviceKind> probeExisting(const std::string& path, Access access) override;
   OsResult<Done> probeCreate(const std::string& path) override;
+  std::string currentDirectory() override;
+  std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override;
 };
 
 }  // namespace parmoden::platform

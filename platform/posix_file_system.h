@@ -16,8 +16,7 @@ class PosixFileSystem final : public FileSystem {
   // Long enough for another run on the same bulletin to finish, even over a log of gigabytes.
   static constexpr std::chrono::milliseconds kLockWait = std::chrono::minutes(5);
 
-  explicit PosixFileSystem(std::chrono::milliseconds lockWait = kLockWait)
-      : lockWait_(lockWait) {}
+  explicit PosixFileSystem(std::chrono::milliseconds lockWait = kLockWait) : lockWait_(lockWait) {}
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
   ~PosixFileSystem() override;

@@ -43,11 +43,13 @@ bool RunSteps::logAtEnd() {
   return atStep(position::kEndTest, [&] { return log_.atEnd(); });
 }
 
+std::string RunSteps::readLogLine() {
+  return atStep(position::kReadLine, [&] { return log_.readLine(); });
+}
+
 void RunSteps::translateLog(const config::BulletinConfig& config) {
   bulletin::LineTranslator translator(config, bulletin_);
-  while (!logAtEnd()) {
-    translator.translateLine(atStep(position::kReadLine, [&] { return log_.readLine(); }));
-  }
+  while (!logAtEnd()) translator.translateLine(readLogLine());
 }
 
 namespace {

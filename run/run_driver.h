@@ -25,6 +25,8 @@ class RunSteps {
   // refused.
   void openBulletin(const std::string& path);
   bool logAtEnd();
+  std::string readLogLine();
+  const log::LogReader& log() const { return log_; }
   // Translates every line left in the log.
   void translateLog(const config::BulletinConfig& config);
   // Closes what is still open, newest first; a close that fails ends the closing unreported.

@@ -30,6 +30,10 @@ class ProbeStandIn final : public platform::FileProbe {
   platform::OsResult<platform::Done> probeCreate(const std::string& path) override {
     return files_.probeCreate(path);
   }
+  std::string currentDirectory() override { return files_.currentDirectory(); }
+  std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override {
+    return files_.namesDifferingOnlyInCase(name);
+  }
 
  private:
   MemoryFileSystem& files_;
@@ -126,17 +130,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConfigCase{"clean", joined(standardLines()), {}, 0},
         ConfigCase{"lfLineEnds", joined(standardLines(), "\n"), {LineFeedLineEnds}, 62},
-        ConfigCase{"oneLfLineEnd", withLine(3, "1\n2"), {LineFeedLineEnds, ColourNotHexDigit}, 0},
-        ConfigCase{"lowerCaseColour", withLine(4, "e"), {ColourNotHexDigit}, 0},
-        ConfigCase{"emptyColour", withLine(15, ""), {ColourNotHexDigit}, 0},
-        ConfigCase{"twoDigitColour", withLine(9, "1F"), {ColourNotHexDigit}, 0},
+        ConfigCase{"oneLfLineEnd", withLine(3, "1\n2"), {LineFeedLineEnds, ColourNotHexDigit}, 1},
+        ConfigCase{"lowerCaseColour", withLine(4, "e"), {ColourNotHexDigit}, 1},
+        ConfigCase{"emptyColour", withLine(15, ""), {ColourNotHexDigit}, 1},
+        ConfigCase{"twoDigitColour", withLine(9, "1F"), {ColourNotHexDigit}, 1},
         ConfigCase{"missingValue", withoutLastLine(joined(standardLines())), {}, 62},
         ConfigCase{"emptyFile", "", {}, 62},
         ConfigCase{"quoteLeftOpen", withLine(2, "\"bulletin.bbs"), {QuoteLeftOpen}, 62},
         ConfigCase{"quotedPathWithComma", withLine(1, "\"toss,1.log\""), {}, 0},
         // The value that a comma or a text behind a quote pushes out of the fifteen is left.
         ConfigCase{
-            "commaMovesColours", withLine(3, "1,2"), {CommaMovesValues, TextAfterLastValue}, 0},
+            "commaMovesColours", withLine(3, "1,2"), {CommaMovesValues, TextAfterLastValue}, 1},
         ConfigCase{"commaInPath",
                    withLine(1, "toss,1.log"),
                    {CommaMovesValues, TextAfterLastValue, ColourNotHexDigit},
@@ -144,16 +148,17 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"textBehindQuote",
                    withLine(3, "\"1\"X"),
                    {TextBehindQuote, TextAfterLastValue, ColourNotHexDigit},
-                   0},
+                   1},
         ConfigCase{"quoteRunsOverLines",
                    withLine(3, "\"1") + "\"\r\n",
                    {QuoteLeftOpen, ColourNotHexDigit},
                    62},
-        ConfigCase{"trailingSpacesInColour", withLine(3, "1  "), {TrailingSpaces}, 0},
+        ConfigCase{"trailingSpacesInColour", withLine(3, "1  "), {TrailingSpaces}, 1},
         ConfigCase{"trailingSpaceInPath", withLine(1, "toss.log "), {TrailingSpaces}, 53},
         ConfigCase{"leadingSpacesAreDropped", withLine(5, "   3"), {}, 0},
-        ConfigCase{"sixteenLines", joined(standardLines()) + "E\r\n", {TextAfterLastValue}, 0},
-        ConfigCase{"blankLinesAtTheEnd", joined(standardLines()) + "\r\n  \r\n", {}, 0}),
+        ConfigCase{"sixteenLines", joined(standardLines()) + "E\r\n", {TextAfterLastValue}, 1},
+        ConfigCase{"blankLinesAtTheEnd", joined(standardLines()) + "\r\n  \r\n", {}, 0},
+        ConfigCase{"byteOrderMark", "\xEF\xBB\xBF" + joined(standardLines()), {ByteOrderMark}, 53}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigurationCheck, KeepsTheValuesReadBeforeTheFailureAndTheRunsReport) {
@@ -268,6 +273,40 @@ INSTANTIATE_TEST_SUITE_P(
         PathsCase{"bulletinIsTheLog", "toss.log", "toss.log", std::nullopt, 0, 70, 70},
         PathsCase{"logIsAPipe", "fifo.log", "b.bbs", std::nullopt, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigurationCheck, SaysWhereItLookedAndNamesAFileThatDiffersOnlyInCase) {
+  MemoryFileSystem files;
+  files.files["parmoden.cfg"] = joined(standardLines());
+  CheckReport report = check(files).report;
+  EXPECT_EQ(report.exitStatus(), 53);
+  std::ostringstream out;
+  printReport(report, out);
+  EXPECT_NE(out.str().find("It was looked for in /bbs.\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("There is \"parmoden.cfg\", but names are case-sensitive"),
+            std::string::npos);
+}
+
+// The run gives such a log one bulletin row, or stops with 15 once the row is too long.
+TEST(ConfigurationCheck, WarnsAboutALogWithoutCrLineEnds) {
+  struct Case {
+    const char* name;
+    std::string log;
+    std::vector<WarningKind> warnings;
+    int exitStatus;
+  };
+  for (const Case& c : {Case{"crLf", "Quillex Started\r\nNetmail\r\n", {}, 0},
+                        Case{"lastLineWithoutLineEnd", "Quillex Started\r\nNetmail", {}, 0},
+                        Case{"lfLineEnds", "Quillex Started\nNetmail\n", {LogLineFeedLineEnds}, 1},
+                        Case{"noLineEnd", "Quillex Started", {LogWithoutLineEnd}, 1},
+                        Case{"longLfLog", std::string(40000, 'a') + "\n", {}, 15}}) {
+    MemoryFileSystem files = filesWithConfig(joined(standardLines()));
+    files.files["toss.log"] = c.log;
+    Checked checked = check(files);
+    EXPECT_EQ(kindsOf(checked.report.warnings), c.warnings) << c.name;
+    EXPECT_EQ(checked.report.exitStatus(), c.exitStatus) << c.name;
+    EXPECT_EQ(checked.handlesLeftOpen, 0u) << c.name;
+  }
+}
 
 TEST(ConfigurationCheck, TellsAnEmptyLog) {
   std::vector<std::string> lines = standardLines();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace parmoden::testing {
 namespace {
@@ -27,8 +28,8 @@ OsOutcome refusal(int osError) {
 
 std::string nameOf(CallKind kind) {
   static constexpr std::array<const char*, 13> kNames = {
-      "open",  "openForUpdate", "create", "describe", "raw",           "waiting",    "seek",
-      "read",  "write",         "close",  "lock",     "probeExisting", "probeCreate"};
+      "open", "openForUpdate", "create", "describe", "raw",           "waiting",    "seek",
+      "read", "write",         "close",  "lock",     "probeExisting", "probeCreate"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -110,7 +111,8 @@ OsResult<platform::Handle> MemoryFileSystem::create(const std::string& path) {
   if (!directories.contains(directoryOf(path))) {
     return finish(OsResult<platform::Handle>::refusal(os_error::kPathNotFound));
   }
-  if (files.contains(path)) return finish(OsResult<platform::Handle>::refusal(os_error::kFileExists));
+  if (files.contains(path))
+    return finish(OsResult<platform::Handle>::refusal(os_error::kFileExists));
   files[path];
   return finish(handOut(path));
 }
@@ -186,6 +188,18 @@ OsResult<Done> MemoryFileSystem::close(platform::Handle handle) {
   open_.erase(handle);
   if (fault) return OsResult<Done>::failureOf(*fault);
   return finish(OsResult<Done>::success());
+}
+
+std::vector<std::string> MemoryFileSystem::namesDifferingOnlyInCase(const std::string& name) {
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  std::vector<std::string> names;
+  for (const auto& [path, bytes] : files) {
+    if (path != name && lower(path) == lower(name)) names.push_back(path);
+  }
+  return names;
 }
 
 OsResult<Done> MemoryFileSystem::lockForAppending(platform::Handle) {

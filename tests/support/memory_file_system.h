@@ -88,6 +88,8 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   platform::OsResult<platform::DeviceKind> probeExisting(const std::string& path,
                                                          platform::Access access) override;
   platform::OsResult<platform::Done> probeCreate(const std::string& path) override;
+  std::string currentDirectory() override { return "/bbs"; }
+  std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override;
 
   std::size_t openHandleCount() const { return open_.size(); }
   std::vector<std::string> openedPaths() const { return openedPaths_; }

@@ -103,8 +103,8 @@ class ReachableCopies {
                                       fs::perms::group_exec | fs::perms::others_read |
                                       fs::perms::others_exec);
     }
-    fs::path copy = directory_ / (std::to_string(copies_.size()) + "-" +
-                                  fs::path(program).filename().string());
+    fs::path copy =
+        directory_ / (std::to_string(copies_.size()) + "-" + fs::path(program).filename().string());
     fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
     fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);

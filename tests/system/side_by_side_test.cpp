@@ -48,9 +48,8 @@ std::string bulletinOfRunAlone(int run) {
 // Takes each run's bytes off the front of the bulletin, in whatever order the runs got the file.
 bool isEveryRunWhole(std::string_view bulletin, std::vector<std::string> pieces) {
   while (!pieces.empty()) {
-    auto next = std::find_if(pieces.begin(), pieces.end(), [&](const std::string& piece) {
-      return bulletin.starts_with(piece);
-    });
+    auto next = std::find_if(pieces.begin(), pieces.end(),
+                             [&](const std::string& piece) { return bulletin.starts_with(piece); });
     if (next == pieces.end()) return false;
     bulletin.remove_prefix(next->size());
     pieces.erase(next);
