@@ -1,4 +1,5 @@
-#include <iostream>
+#include <cstdio>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace {
 
 using namespace parmoden;
 
+// Plain stdio rather than iostreams, whose set-up every run would pay for.
+void print(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
 int runBulletin() {
   platform::ignoreSignalsDuringRun();
   platform::PosixFileSystem files;
@@ -25,7 +31,9 @@ int checkConfiguration() {
   platform::PosixFileSystem files;
   platform::PosixFileProbe probe;
   check::CheckReport report = check::checkConfiguration(files, probe);
-  check::printReport(report, std::cout);
+  std::ostringstream text;
+  check::printReport(report, text);
+  print(stdout, text.str());
   return report.exitStatus();
 }
 
@@ -36,15 +44,15 @@ int main(int argc, char* argv[]) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   switch (run::commandFrom(arguments)) {
     case run::Command::Help:
-      std::cout << run::helpText();
+      print(stdout, run::helpText());
       return 0;
     case run::Command::Version:
-      std::cout << run::versionText();
+      print(stdout, run::versionText());
       return 0;
     case run::Command::Check:
       return checkConfiguration();
     case run::Command::Usage:
-      std::cerr << run::usageText();
+      print(stderr, run::usageText());
       return run::kUsageExitStatus;
     case run::Command::Run:
       break;
