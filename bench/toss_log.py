@@ -3,14 +3,18 @@
 A log is a sequence of mail runs: a separator, the start line, and, when mail came in, a separator,
 the summary title, the column heading and one row per conference, then a separator and the end
 line. Conference lists are long (up to 800 rows), a few rows are indented, a few lines carry long
-remarks or packet dumps, and every log begins with one line close to the longest a line may be, so
-that logs of every size hold the same longest line.
+remarks or packet dumps. A log of 1 MiB or more begins with one line close to the longest a line may
+be, so that logs of every such size hold the same longest line. A smaller log is what one mail run
+leaves, the log a sysop really has: the same first runs as the larger logs, without the long line,
+each run's conference list cut so that the log stays within its size.
 """
 
 import datetime
 import random
 
 LONGEST_LINE = 32000
+# Below this size the long opening line would be most of the log.
+LONGEST_LINE_FROM = 1 << 20
 SEPARATOR = "*" * 79
 HEADING = f"{'Conference':<42}Imported  Exported  Dupes"
 
@@ -94,21 +98,50 @@ def _mail_run(rng, names, start):
     return lines
 
 
+def _text(lines):
+    return "\r\n".join(lines) + "\r\n"
+
+
+def _fitted(lines, most_bytes):
+    """The mail run without as many of its last conference rows as it takes to fit most_bytes."""
+    if HEADING not in lines:
+        return lines
+    first_row = lines.index(HEADING) + 1
+    rows_end = len(lines) - 2
+    size = len(_text(lines))
+    while size > most_bytes and rows_end > first_row:
+        rows_end -= 1
+        size -= len(lines[rows_end]) + 2
+    return lines[:rows_end] + lines[-2:]
+
+
 def write_log(path, target_bytes, seed=1996):
-    """Writes whole mail runs until the log holds at least target_bytes; returns (bytes, lines)."""
+    """Writes mail runs until the log holds target_bytes; returns (bytes, lines).
+
+    From LONGEST_LINE_FROM on, whole runs until the log holds at least target_bytes; below it, runs
+    cut to fit, as long as another one fits at all, so that the log holds at most target_bytes
+    (or the first run without its conference rows, should even that be larger).
+    """
     rng = random.Random(seed)
     names = _conference_names(rng, 800)
     moment = datetime.datetime(1996, 3, 14, 21, 5, 33)
     written = 0
     line_count = 0
+    small = target_bytes < LONGEST_LINE_FROM
     with open(path, "wb") as log:
+        # Made for small logs too, so that their runs are the first runs of the larger logs.
         first = _packet_dump(rng, LONGEST_LINE) + "\r\n"
-        log.write(first.encode("latin-1"))
-        written += len(first)
-        line_count += 1
+        if not small:
+            log.write(first.encode("latin-1"))
+            written += len(first)
+            line_count += 1
         while written < target_bytes:
             lines = _mail_run(rng, names, moment)
-            text = "\r\n".join(lines) + "\r\n"
+            if small:
+                lines = _fitted(lines, target_bytes - written)
+                if written > 0 and written + len(_text(lines)) > target_bytes:
+                    break
+            text = _text(lines)
             log.write(text.encode("latin-1"))
             written += len(text)
             line_count += len(lines)
