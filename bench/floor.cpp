@@ -1,8 +1,11 @@
 // The floor of the benchmark: a run that makes exactly the system calls parmoden has to make for
-// a log (ignore Ctrl+Break, try the console, read the configuration and the log in 128-byte blocks
-// with one seek and one read each, open the bulletin and search its end marker one byte at a time,
-// one write per text, per piece of up to 16 spaces and per line end) and does as little as
-// possible in between. It writes the same bulletin bytes, so its call pattern can be checked with
+// a log (ignore Ctrl+Break and the file-size signal, try the console, read the configuration and
+// the log in 128-byte blocks with one seek and one read each, open the bulletin and search its end
+// marker one byte at a time, one write per text, per piece of up to 16 spaces and per line end)
+// and does as little as possible in between: no buffer is cleared, nothing is built at start-up,
+// line ends are found with memchr, and the check that the bulletin is not the log uses the
+// descriptors' details that the device checks fetched anyway. It is linked as parmoden is, so both
+// load the same runtime. It writes the same bulletin bytes, so its call pattern can be checked with
 // cmp. Unquoted configuration values only; any failure ends it with status 1.
 
 #include <fcntl.h>
@@ -54,10 +57,14 @@ class Descriptor {
   int fd_;
 };
 
-bool isCharacterDevice(int fd) {
-  struct stat info {};
+struct stat detailsOf(int fd) {
+  struct stat info;
   if (::fstat(fd, &info) != 0) fail("fstat");
-  return S_ISCHR(info.st_mode);
+  return info;
+}
+
+bool isSameFile(const struct stat& first, const struct stat& second) {
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 int openExisting(const std::string& path, int access) {
@@ -103,11 +110,13 @@ class BlockReader {
 
  private:
   static std::size_t lineEndIn(std::string_view bytes) {
-    std::size_t stop = 0;
-    while (stop < bytes.size() && bytes[stop] != kCarriageReturn && bytes[stop] != kEndOfText) {
-      ++stop;
-    }
-    return stop;
+    std::size_t stop = offsetOf(bytes, kCarriageReturn);
+    return offsetOf(bytes.substr(0, stop), kEndOfText);
+  }
+
+  static std::size_t offsetOf(std::string_view bytes, int byte) {
+    const void* found = std::memchr(bytes.data(), byte, bytes.size());
+    return found == nullptr ? bytes.size() : static_cast<const char*>(found) - bytes.data();
   }
 
   void readBlockAt(off_t offset) {
@@ -124,8 +133,9 @@ class BlockReader {
   off_t position_ = 0;
   std::size_t next_ = 0;
   std::size_t count_ = 0;
-  std::array<char, kBlockSize> block_{};
-  std::array<char, kMaxLineLength> line_{};
+  // Only the bytes read or copied into these are ever looked at.
+  std::array<char, kBlockSize> block_;
+  std::array<char, kMaxLineLength> line_;
 };
 
 struct Config {
@@ -169,7 +179,7 @@ std::string readUnquotedValue(BlockReader& block) {
 
 Config loadConfig() {
   Descriptor file(openExisting("PARMODEN.CFG", O_RDONLY));
-  isCharacterDevice(file.fd());
+  detailsOf(file.fd());
   BlockReader block(file.fd());
   Config config;
   for (std::string& value : config.values) value = readUnquotedValue(block);
@@ -192,11 +202,13 @@ std::size_t findAppendStart(int fd) {
   }
 }
 
-int openAppend(const std::string& path) {
+int openAppend(const std::string& path, const struct stat& log) {
   int fd = ::open(path.c_str(), O_RDWR | kOpenFlags);
   if (fd < 0) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
   if (fd < 0) fail(path.c_str());
-  if (isCharacterDevice(fd)) fail("bulletin is a device");
+  struct stat bulletin = detailsOf(fd);
+  if (S_ISCHR(bulletin.st_mode)) fail("bulletin is a device");
+  if (isSameFile(bulletin, log)) fail("bulletin is the log");
   if (::lseek(fd, static_cast<off_t>(findAppendStart(fd)), SEEK_SET) < 0) fail("lseek");
   return fd;
 }
@@ -238,7 +250,7 @@ class Bulletin {
   int fd_;
   std::size_t column_ = 0;
   std::size_t length_ = 0;
-  std::array<char, kMaxLineLength> text_{};
+  std::array<char, kMaxLineLength> text_;
 };
 
 std::string_view cut(std::string_view line, std::size_t startColumn, std::size_t length) {
@@ -246,7 +258,9 @@ std::string_view cut(std::string_view line, std::size_t startColumn, std::size_t
   return line.substr(startColumn - 1, length);
 }
 
-const std::string kStars(75, '*');
+constexpr std::string_view kStars =
+    "***************************************************************************";
+static_assert(kStars.size() == 75);
 
 void translateLine(std::string_view line, const Config& c, Bulletin& out) {
   std::size_t first = line.find_first_not_of(' ');
@@ -289,6 +303,8 @@ void translateLine(std::string_view line, const Config& c, Bulletin& out) {
 
 int main() {
   std::signal(SIGINT, SIG_IGN);
+  // A file-size limit must fail a write, which a run reports, instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   // No screen is cleared without a controlling terminal, but the attempt is part of the run.
   Descriptor console(::open("/dev/tty", O_WRONLY | kOpenFlags));
   if (console.isOpen()) {
@@ -297,9 +313,10 @@ int main() {
   }
   const Config config = loadConfig();
   Descriptor log(openExisting(config[value::kLogPath], O_RDONLY));
-  if (isCharacterDevice(log.fd())) fail("log is a device");
+  struct stat logDetails = detailsOf(log.fd());
+  if (S_ISCHR(logDetails.st_mode)) fail("log is a device");
   BlockReader reader(log.fd());
-  Descriptor bulletinFile(openAppend(config[value::kBulletinPath]));
+  Descriptor bulletinFile(openAppend(config[value::kBulletinPath], logDetails));
   Bulletin bulletin(bulletinFile.fd());
   while (!reader.atEnd()) translateLine(reader.readLine(), config, bulletin);
   return 0;
