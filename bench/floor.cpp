@@ -1,14 +1,17 @@
 // The floor of the benchmark: a run that makes exactly the system calls parmoden has to make for
-// a log (ignore Ctrl+Break and the file-size signal, try the console, read the configuration and
-// the log in 128-byte blocks with one seek and one read each, open the bulletin and search its end
-// marker one byte at a time, one write per text, per piece of up to 16 spaces and per line end)
+// a log (ignore broken pipes, Ctrl+Break and the file-size signal, try the console, read the
+// configuration and the log in 128-byte blocks with one seek and one read each, open and lock the
+// bulletin and search its end marker one byte at a time, one write per text, per piece of up to 16
+// spaces and per line end)
 // and does as little as possible in between: no buffer is cleared, nothing is built at start-up,
 // line ends are found with memchr, and the check that the bulletin is not the log uses the
 // descriptors' details that the device checks fetched anyway. It is linked as parmoden is, so both
 // load the same runtime. It writes the same bulletin bytes, so its call pattern can be checked with
-// cmp. Unquoted configuration values only; any failure ends it with status 1.
+// cmp. Unquoted configuration values only; any failure, a bulletin locked by another run among
+// them, ends it with status 1.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,6 +211,8 @@ int openAppend(const std::string& path, const struct stat& log) {
   if (fd < 0) fail(path.c_str());
   struct stat bulletin = detailsOf(fd);
   if (S_ISCHR(bulletin.st_mode)) fail("bulletin is a device");
+  // Runs side by side take turns on the bulletin; the benchmark never holds it, so no wait.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) fail("bulletin is locked");
   if (isSameFile(bulletin, log)) fail("bulletin is the log");
   if (::lseek(fd, static_cast<off_t>(findAppendStart(fd)), SEEK_SET) < 0) fail("lseek");
   return fd;
@@ -302,6 +307,8 @@ void translateLine(std::string_view line, const Config& c, Bulletin& out) {
 }  // namespace
 
 int main() {
+  // A report into a closed pipe must still end the run with its number.
+  std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGINT, SIG_IGN);
   // A file-size limit must fail a write, which a run reports, instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -17,6 +17,7 @@ import os
 import platform
 import re
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -377,7 +378,8 @@ def calls_table(calls):
 def calls_per_line_table(counted, measured):
     """Calls per log line on each counted log, and between the two: what one more line costs."""
     rows = ["| program | log size | lines | calls | per line | read, lseek, write per line "
-            "| each further line (between the logs) |", "|---|---|---|---|---|---|---|"]
+            "| each further line (between the logs) | calls that differ from the floor's |",
+            "|---|---|---|---|---|---|---|---|"]
     sizes = sorted(counted)
     for name in PROGRAMS:
         for size in sizes:
@@ -390,8 +392,13 @@ def calls_per_line_table(counted, measured):
                 _, fewer_lines = measured[sizes[0]]["log"]
                 fewer = sum(counted[sizes[0]][name].values())
                 further = f"{(total - fewer) / (lines - fewer_lines):.4f}"
+            floor = counted[size]["floor"]
+            differ = ", ".join(f"{call} {calls.get(call, 0) - floor.get(call, 0):+d}"
+                               for call in sorted(set(calls) | set(floor))
+                               if calls.get(call, 0) != floor.get(call, 0))
             rows.append(f"| {name} | {human(measured[size]['log'][0])} | {lines} | {total} "
-                        f"| {total / lines:.4f} | {scaling / lines:.4f} | {further} |")
+                        f"| {total / lines:.4f} | {scaling / lines:.4f} | {further} "
+                        f"| {(differ or 'none') if name != 'floor' else '-'} |")
     return "\n".join(rows) + "\n"
 
 
@@ -573,6 +580,9 @@ def main():
     parser.add_argument("--record", action="store_true", help="also write bench/RESULTS.md")
     parser.add_argument("--parmoden", help="measure this parmoden binary instead of the build's")
     args = parser.parse_args()
+    # Started in the background, the runner inherits Ctrl+C ignored and would hand that on to the
+    # programs; they are measured as started from a terminal.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     links = args.links.split(",")
     if "dynamic" not in links or any(link not in LINKS for link in links):
         fail(f"--links names some of {', '.join(LINKS)}, dynamic among them")
