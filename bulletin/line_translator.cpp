@@ -67,9 +67,14 @@ std::string_view joined(std::string& text, std::initializer_list<std::string_vie
   if (length > input::BoundedText::kMaxStringLength) {
     failure::raiseRunError(failure::error_number::kStringTooLong);
   }
-  text.resize(length);
-  char* end = text.data();
-  for (std::string_view piece : pieces) end = std::copy(piece.begin(), piece.end(), end);
+  text.clear();
+  for (std::string_view piece : pieces) text.append(piece);
+  return text;
+}
+
+std::string concatenated(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text.append(piece);
   return text;
 }
 
@@ -113,52 +118,62 @@ void LineTranslator::translateLine(std::string_view line) {
   }
 }
 
+// The parts of each template that stay the same for the whole run are joined once.
+LineTranslator::LineTranslator(const config::BulletinConfig& c, BulletinWriter& writer)
+    : writer_(writer),
+      separator_(concatenated({kSeparatorStart, c.separatorColour, kSeparatorStars})),
+      startBeforeTime_(concatenated({kColourCode, c.nameColour, kProgramName, c.textColour,
+                                     kStartedAt, c.timeColour})),
+      startBeforeDate_(concatenated(
+          {kAfterTime, c.textColour, kStartOn, kColourCode, c.timeColour})),
+      endBeforeTime_(concatenated(
+          {kColourCode, c.nameColour, kProgramName, c.textColour, kEndedAt, c.timeColour})),
+      endBeforeDate_(concatenated({kAfterTime, c.textColour, kEndOn, c.timeColour})),
+      afterDate_(concatenated({kColourCode, c.textColour, kFullStop})),
+      summaryTitle_(concatenated({kSummaryIndent, c.summaryTitleColour, kSummaryTitle})),
+      summaryHead_(concatenated({kSummaryIndent, c.conferenceHeadColour, kConferenceHead,
+                                 c.importedHeadColour, kImportedHead, c.exportedHeadColour,
+                                 kExportedHead, c.dupesHeadColour, kDupesHead})),
+      conferenceCode_(concatenated({kColourCode, c.conferenceColour})),
+      importedCode_(concatenated({kColourCode, c.importedColour})),
+      exportedCode_(concatenated({kColourCode, c.exportedColour})),
+      dupesCode_(concatenated({kColourCode, c.dupesColour})) {}
+
 void LineTranslator::writeSeparator() {
-  writeWholeLine({kSeparatorStart, config_.separatorColour, kSeparatorStars},
-                 position::kSeparatorText, position::kSeparatorEnd);
+  writeWholeLine({separator_}, position::kSeparatorText, position::kSeparatorEnd);
 }
 
 void LineTranslator::writeStartLine(std::string_view trimmed) {
-  const config::BulletinConfig& c = config_;
-  writeWholeLine({kColourCode, c.nameColour, kProgramName, c.textColour, kStartedAt, c.timeColour,
-                  cut(trimmed, kStartTime), kAfterTime, c.textColour, kStartOn, kColourCode,
-                  c.timeColour, cut(trimmed, kStartDate), kColourCode, c.textColour, kFullStop},
+  writeWholeLine({startBeforeTime_, cut(trimmed, kStartTime), startBeforeDate_,
+                  cut(trimmed, kStartDate), afterDate_},
                  position::kStartText, position::kStartEnd);
 }
 
 void LineTranslator::writeEndLine(std::string_view trimmed) {
-  const config::BulletinConfig& c = config_;
-  writeWholeLine({kColourCode, c.nameColour, kProgramName, c.textColour, kEndedAt, c.timeColour,
-                  cut(trimmed, kEndTime), kAfterTime, c.textColour, kEndOn, c.timeColour,
-                  cut(trimmed, kEndDate), kColourCode, c.textColour, kFullStop},
+  writeWholeLine({endBeforeTime_, cut(trimmed, kEndTime), endBeforeDate_, cut(trimmed, kEndDate),
+                  afterDate_},
                  position::kEndText, position::kEndEnd);
 }
 
 void LineTranslator::writeSummaryTitle() {
-  writeWholeLine({kSummaryIndent, config_.summaryTitleColour, kSummaryTitle}, position::kTitleText,
-                 position::kTitleEnd);
+  writeWholeLine({summaryTitle_}, position::kTitleText, position::kTitleEnd);
 }
 
 void LineTranslator::writeSummaryHead() {
-  const config::BulletinConfig& c = config_;
-  writeWholeLine(
-      {kSummaryIndent, c.conferenceHeadColour, kConferenceHead, c.importedHeadColour, kImportedHead,
-       c.exportedHeadColour, kExportedHead, c.dupesHeadColour, kDupesHead},
-      position::kHeadText, position::kHeadEnd);
+  writeWholeLine({summaryHead_}, position::kHeadText, position::kHeadEnd);
 }
 
 // The pads count the colour codes as bytes, so the fields line up on a screen that hides them.
 void LineTranslator::writeSummaryRow(std::string_view trimmed) {
-  const config::BulletinConfig& c = config_;
   atStep(position::kRowStart, [&] { writer_.writeText(kRowStart); });
   padToColumn(kNameStop, position::kRowNamePad);
-  writeRowItem(c.conferenceColour, cut(trimmed, kRowName), position::kRowName);
+  writeRowItem(conferenceCode_, cut(trimmed, kRowName), position::kRowName);
   padToColumn(kImportedStop, position::kRowImportedPad);
-  writeRowItem(c.importedColour, cut(trimmed, kRowImported), position::kRowImported);
+  writeRowItem(importedCode_, cut(trimmed, kRowImported), position::kRowImported);
   padToColumn(kExportedStop, position::kRowExportedPad);
-  writeRowItem(c.exportedColour, cut(trimmed, kRowExported), position::kRowExported);
+  writeRowItem(exportedCode_, cut(trimmed, kRowExported), position::kRowExported);
   padToColumn(kDupesStop, position::kRowDupesPad);
-  writeRowItem(c.dupesColour, cut(trimmed, kRowDupes), position::kRowDupes);
+  writeRowItem(dupesCode_, cut(trimmed, kRowDupes), position::kRowDupes);
   atStep(position::kRowEnd, [&] { writer_.endLine(); });
 }
 
@@ -169,9 +184,9 @@ void LineTranslator::writeWholeLine(std::initializer_list<std::string_view> piec
   atStep(endPosition, [&] { writer_.endLine(); });
 }
 
-void LineTranslator::writeRowItem(std::string_view colour, std::string_view field,
+void LineTranslator::writeRowItem(std::string_view colourCode, std::string_view field,
                                   failure::ProgramPosition programPosition) {
-  atStep(programPosition, [&] { writer_.writeText(joined(text_, {kColourCode, colour, field})); });
+  atStep(programPosition, [&] { writer_.writeText(joined(text_, {colourCode, field})); });
 }
 
 void LineTranslator::padToColumn(int column, failure::ProgramPosition programPosition) {

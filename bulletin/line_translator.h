@@ -23,8 +23,7 @@ std::string_view cutField(std::string_view trimmed, std::size_t startColumn, std
 // Turns each log line into exactly one bulletin line in the configured colours.
 class LineTranslator {
  public:
-  LineTranslator(const config::BulletinConfig& config, BulletinWriter& writer)
-      : config_(config), writer_(writer) {}
+  LineTranslator(const config::BulletinConfig& config, BulletinWriter& writer);
 
   void translateLine(std::string_view line);
 
@@ -37,13 +36,24 @@ class LineTranslator {
   void writeSummaryRow(std::string_view trimmed);
   void writeWholeLine(std::initializer_list<std::string_view> pieces,
                       failure::ProgramPosition textPosition, failure::ProgramPosition endPosition);
-  void writeRowItem(std::string_view colour, std::string_view field,
+  void writeRowItem(std::string_view colourCode, std::string_view field,
                     failure::ProgramPosition programPosition);
   void padToColumn(int column, failure::ProgramPosition programPosition);
 
-  const config::BulletinConfig& config_;
   BulletinWriter& writer_;
   std::string text_;  // the text being written; reused so that a line allocates nothing
+  const std::string separator_;
+  const std::string startBeforeTime_;
+  const std::string startBeforeDate_;
+  const std::string endBeforeTime_;
+  const std::string endBeforeDate_;
+  const std::string afterDate_;
+  const std::string summaryTitle_;
+  const std::string summaryHead_;
+  const std::string conferenceCode_;
+  const std::string importedCode_;
+  const std::string exportedCode_;
+  const std::string dupesCode_;
 };
 
 }  // namespace parmoden::bulletin

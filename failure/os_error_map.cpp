@@ -72,6 +72,10 @@ int mapOsError(int osErrorCode) {
   return kErrorNumberByOsCode[static_cast<std::size_t>(osErrorCode)].second;
 }
 
+void raiseFailureOf(const platform::OsOutcome& outcome) {
+  throw RunError(errorNumberOf(outcome), outcome.cause);
+}
+
 int errorNumberOf(const platform::OsOutcome& outcome) {
   if (outcome.hasDeviceError()) return mapDeviceError(outcome.deviceError);
   if (outcome.failed) return mapOsError(outcome.osError);

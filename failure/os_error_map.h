@@ -14,12 +14,16 @@ int errorNumberOf(const platform::OsOutcome& outcome);
 
 // The call's value; a refusal or a device error is raised as the RunError it stands for, with no
 // position: the step that made the call adds its own.
+// The RunError a refusal or a device error stands for, raised without a position.
+[[noreturn]] void raiseFailureOf(const platform::OsOutcome& outcome);
+
 template <typename T>
 T valueOrRaise(const platform::OsResult<T>& result) {
-  if (int errorNumber = errorNumberOf(result); errorNumber != 0) {
-    throw RunError(errorNumber, result.cause);
+  if (!result.failed && !result.hasDeviceError()) [[likely]] {
+    return result.value;
   }
-  return result.value;
+  raiseFailureOf(result);
 }
+
 
 }  // namespace parmoden::failure

@@ -30,7 +30,7 @@ ReadOutcome readWholeLog(const std::string& bytes, bool readsAsPipe) {
   try {
     atStep(position::kOpenLog, [&] { reader.open(kLogPath); });
     while (!atEnd()) {
-      outcome.lines.push_back(atStep(position::kReadLine, [&] { return reader.readLine(); }));
+      outcome.lines.emplace_back(atStep(position::kReadLine, [&] { return reader.readLine(); }));
     }
     require(atEnd(), "the end of the log stays the end");
   } catch (const failure::RunError& error) {

@@ -4,17 +4,8 @@
 
 namespace parmoden::input {
 
-std::string BoundedText::take() {
-  flush();
-  return std::move(result_);
-}
-
-void BoundedText::flush() {
-  if (result_.size() + staged_ > kMaxStringLength) {
-    failure::raiseRunError(failure::error_number::kStringTooLong);
-  }
-  result_.append(stage_.data(), staged_);
-  staged_ = 0;
+void BoundedText::refuse() {
+  failure::raiseRunError(failure::error_number::kStringTooLong);
 }
 
 }  // namespace parmoden::input

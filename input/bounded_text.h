@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,35 +7,41 @@
 namespace parmoden::input {
 
 // Collects the bytes of one configuration value or log line, which may not grow past the longest
-// string the run can hold. Bytes gather in a fixed stage of 256 that is moved into the result each
-// time it fills, so the result grows once per 256 bytes.
+// string the run can hold. The run it stands in for gathered bytes 256 at a time and saw a string
+// too long only when a piece of 256 was full or the text complete; the same moments are kept, so
+// that a failure meets the same calls.
 class BoundedText {
  public:
-  static constexpr std::size_t kStageSize = 256;
+  static constexpr std::size_t kPieceSize = 256;
   static constexpr std::size_t kMaxStringLength = 32750;
 
   void add(char byte) {
-    stage_[staged_++] = byte;
-    if (staged_ == kStageSize) flush();
+    text_.push_back(byte);
+    if (text_.size() >= kFirstFullPiecePastTheLimit) refuse();
   }
   void add(std::string_view bytes) {
-    while (!bytes.empty()) {
-      std::size_t piece = std::min(bytes.size(), kStageSize - staged_);
-      std::copy_n(bytes.data(), piece, stage_.data() + staged_);
-      staged_ += piece;
-      bytes.remove_prefix(piece);
-      if (staged_ == kStageSize) flush();
-    }
+    text_.append(bytes);
+    if (text_.size() >= kFirstFullPiecePastTheLimit) refuse();
   }
-  bool empty() const { return staged_ == 0 && result_.empty(); }
-  std::string take();
+  bool empty() const { return text_.empty(); }
+  // The whole text, kept until clear(), whose room the next text reuses.
+  std::string_view finish() {
+    if (text_.size() > kMaxStringLength) refuse();
+    return text_;
+  }
+  std::string take() {
+    finish();
+    return std::move(text_);
+  }
+  void clear() { text_.clear(); }
 
  private:
-  void flush();
+  static constexpr std::size_t kFirstFullPiecePastTheLimit =
+      (kMaxStringLength / kPieceSize + 1) * kPieceSize;
 
-  std::array<char, kStageSize> stage_;
-  std::size_t staged_ = 0;
-  std::string result_;
+  [[noreturn]] static void refuse();
+
+  std::string text_;
 };
 
 }  // namespace parmoden::input

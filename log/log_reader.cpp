@@ -71,14 +71,15 @@ bool LogReader::atEnd() {
   refuseKeyboard();
 }
 
-std::string LogReader::readLine() {
+std::string_view LogReader::readLine() {
   if (source_ == Source::CharacterDevice) return readDeviceLine();
   if (source_ == Source::Keyboard) refuseKeyboard();
   return readBlockLine();
 }
 
-std::string LogReader::readBlockLine() {
-  input::BoundedText line;
+std::string_view LogReader::readBlockLine() {
+  input::BoundedText& line = line_;
+  line.clear();
   for (;;) {
     int next = block_->peek();
     if (next == BlockReader::kNoByte || next == kCtrlZ) break;
@@ -93,31 +94,32 @@ std::string LogReader::readBlockLine() {
       // The LF of a CR LF may arrive with the next block; peek refills for it.
       if (block_->peek() == kLineFeed) block_->consume();
       endedByCarriageReturn_ = true;
-      return line.take();
+      return line.finish();
     }
   }
   if (line.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead);
   endedByCarriageReturn_ = false;
-  return line.take();
+  return line.finish();
 }
 
 // A character device is read one byte per read with nothing read ahead, so an LF behind the CR
 // stays for the next line and a Ctrl-Z is used up.
-std::string LogReader::readDeviceLine() {
-  input::BoundedText line;
+std::string_view LogReader::readDeviceLine() {
+  input::BoundedText& line = line_;
+  line.clear();
   for (;;) {
     char byte = 0;
     if (failure::valueOrRaise(files_.read(handle_, &byte, 1)) == 0) break;
     if (byte == kCtrlZ) break;
     if (byte == kCarriageReturn) {
       endedByCarriageReturn_ = true;
-      return line.take();
+      return line.finish();
     }
     line.add(byte);
   }
   if (line.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead);
   endedByCarriageReturn_ = false;
-  return line.take();
+  return line.finish();
 }
 
 }  // namespace parmoden::log

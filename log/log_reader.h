@@ -4,6 +4,7 @@
 #include <string>
 
 #include "input/block_reader.h"
+#include "input/bounded_text.h"
 #include "input/open_file_list.h"
 #include "platform/file_system.h"
 
@@ -18,7 +19,8 @@ class LogReader {
 
   void open(const std::string& path);
   bool atEnd();
-  std::string readLine();
+  // The line, valid until the next one is read.
+  std::string_view readLine();
   // The open file, if the log is one; the keyboard is not.
   std::optional<platform::FileInfo> file() const { return file_; }
   // Whether a CR ended the last line read, rather than the end of the text.
@@ -28,8 +30,8 @@ class LogReader {
   enum class Source { Blocks, CharacterDevice, Keyboard };
 
   void openFile(const std::string& name);
-  std::string readBlockLine();
-  std::string readDeviceLine();
+  std::string_view readBlockLine();
+  std::string_view readDeviceLine();
 
   platform::FileReader& files_;
   input::OpenFileList& openFiles_;
@@ -38,6 +40,7 @@ class LogReader {
   std::optional<platform::FileInfo> file_;
   std::optional<input::BlockReader> block_;
   bool endedByCarriageReturn_ = false;
+  input::BoundedText line_;  // its room is kept from one line to the next
 };
 
 }  // namespace parmoden::log

@@ -43,7 +43,7 @@ bool RunSteps::logAtEnd() {
   return atStep(position::kEndTest, [&] { return log_.atEnd(); });
 }
 
-std::string RunSteps::readLogLine() {
+std::string_view RunSteps::readLogLine() {
   return atStep(position::kReadLine, [&] { return log_.readLine(); });
 }
 

@@ -25,7 +25,8 @@ class RunSteps {
   // refused.
   void openBulletin(const std::string& path);
   bool logAtEnd();
-  std::string readLogLine();
+  // The line, valid until the next one is read.
+  std::string_view readLogLine();
   const log::LogReader& log() const { return log_; }
   // Translates every line left in the log.
   void translateLog(const config::BulletinConfig& config);

@@ -23,7 +23,7 @@ std::vector<std::string> readAllLines(MemoryFileSystem& files) {
   LogReader reader(files, openFiles);
   reader.open("toss.log");
   std::vector<std::string> lines;
-  while (!reader.atEnd()) lines.push_back(reader.readLine());
+  while (!reader.atEnd()) lines.emplace_back(reader.readLine());
   return lines;
 }
 
@@ -176,7 +176,7 @@ TEST(LogReader, CharacterDeviceReadsByteByByteAndKeepsTheLfAfterCr) {
   LogReader reader(files, openFiles);
   reader.open("com2:");
   std::vector<std::string> lines;
-  while (!reader.atEnd()) lines.push_back(reader.readLine());
+  while (!reader.atEnd()) lines.emplace_back(reader.readLine());
   EXPECT_EQ(lines, (std::vector<std::string>{"A", "\nB"}));
   EXPECT_EQ(files.calls[2].kind, testing::CallKind::SetRawMode);
 }
