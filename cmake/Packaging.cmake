@@ -27,6 +27,8 @@ PARMODEN.CFG in the current directory; parmoden --check shows what a run
 would meet without changing anything.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PARMODEN_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StripPackagedBinaries.cmake)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PARMODEN_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
