@@ -28,6 +28,6 @@ install(PROGRAMS example/after-mail-run.sh DESTINATION ${CMAKE_INSTALL_DOCDIR}/e
 
 if(PARMODEN_TESTS)
   add_test(NAME Examples.AfterMailRunScript
-    COMMAND sh ${PROJECT_SOURCE_DIR}/tests/example/after_mail_run_test.sh
+    COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/event-script-test.sh
             ${PROJECT_SOURCE_DIR}/example $<TARGET_FILE:parmoden>)
 endif()

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the shipped event script with the built parmoden on copies of the example, through a good
 # run and a failed one, and the shipped logrotate snippet on a bulletin past its size.
-# Usage: after_mail_run_test.sh EXAMPLE_DIR PARMODEN_BINARY
+# Usage: event-script-test.sh EXAMPLE_DIR PARMODEN_BINARY
 set -u
 example=$(realpath "$1")
 PARMODEN=$(realpath "$2")
@@ -45,7 +45,9 @@ mkdir "$rotated"
 sed "s|^/bbs/text/bullet5.bbs |$rotated/bulletin.bbs |" "$example/parmoden.logrotate" \
   >"$rotated/logrotate.conf"
 head -c 70000 /dev/zero >"$rotated/bulletin.bbs"
-if ! logrotate -s "$rotated/state" "$rotated/logrotate.conf" 2>"$rotated/logrotate.err"; then
+# A user's PATH may lack /usr/sbin, where Debian keeps logrotate.
+logrotate=$(command -v logrotate || echo /usr/sbin/logrotate)
+if ! "$logrotate" -s "$rotated/state" "$rotated/logrotate.conf" 2>"$rotated/logrotate.err"; then
   fail "logrotate: $(cat "$rotated/logrotate.err")"
 fi
 [ -f "$rotated/bulletin.bbs.1" ] && [ "$(wc -c <"$rotated/bulletin.bbs.1")" -eq 70000 ] ||
