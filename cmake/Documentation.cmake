@@ -4,7 +4,7 @@ find_program(PARMODEN_GZIP gzip REQUIRED)
 # Builds OUTPUT, INPUT gzipped, for a target that depends on it.
 function(parmoden_gzip input output)
   add_custom_command(OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output}
+    COMMAND ${CMAKE_COMMAND} -DGZIP=${PARMODEN_GZIP} -DINPUT=${input} -DOUTPUT=${output}
             -P ${PROJECT_SOURCE_DIR}/cmake/GzipFile.cmake
     DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/GzipFile.cmake
     COMMENT "Compressing ${output}" VERBATIM)
