@@ -1,10 +1,12 @@
-#include <iostream>
+#include <cstdio>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "check/configuration_check.h"
 #include "platform/posix_file_probe.h"
 #include "platform/posix_file_system.h"
+#include "platform/signal_guards.h"
 #include "platform/terminal_console.h"
 #include "run/command_line.h"
 #include "run/run_driver.h"
@@ -13,8 +15,13 @@ namespace {
 
 using namespace parmoden;
 
+// Plain stdio rather than iostreams, whose set-up every run would pay for.
+void print(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
 int runBulletin() {
-  platform::BreakGuard ignoreBreak;
+  platform::ignoreSignalsDuringRun();
   platform::PosixFileSystem files;
   platform::TerminalConsole console;
   return run::runProgram(files, console);
@@ -24,23 +31,29 @@ int checkConfiguration() {
   platform::PosixFileSystem files;
   platform::PosixFileProbe probe;
   check::CheckReport report = check::checkConfiguration(files, probe);
-  check::printReport(report, std::cout);
+  std::ostringstream text;
+  check::printReport(report, text);
+  print(stdout, text.str());
   return report.exitStatus();
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::ignoreBrokenPipes();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   switch (run::commandFrom(arguments)) {
     case run::Command::Help:
-      std::cout << run::helpText();
+      print(stdout, run::helpText());
       return 0;
     case run::Command::Version:
-      std::cout << run::versionText();
+      print(stdout, run::versionText());
       return 0;
     case run::Command::Check:
       return checkConfiguration();
+    case run::Command::Usage:
+      print(stderr, run::usageText());
+      return run::kUsageExitStatus;
     case run::Command::Run:
       break;
   }

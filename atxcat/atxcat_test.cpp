@@ -6,6 +6,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "atxcat/colour_code_filter.h"
 
@@ -15,35 +17,54 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kReset = "\x1b[0m";
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
-std::string sgr(int foreground, int background) {
-  return "\x1b[" + std::to_string(foreground) + ";" + std::to_string(background) + "m";
+// The terminal's colour number per PC digit 0 to F, written out rather than derived so that a
+// wrong bit order shows; digits 8 to F add bold (foreground) or blink (background).
+constexpr std::array<char, 16> kHue = {'0', '4', '2', '6', '1', '5', '3', '7',
+                                       '0', '4', '2', '6', '1', '5', '3', '7'};
+
+std::string classic(std::size_t background, std::size_t foreground) {
+  std::string sequence = "\x1b[0;";
+  if (foreground >= 8) sequence += "1;";
+  if (background >= 8) sequence += "5;";
+  return sequence + '3' + kHue[foreground] + ";4" + kHue[background] + 'm';
 }
 
-std::string filtered(CodeHandling handling, std::initializer_list<std::string_view> pieces) {
-  ColourCodeFilter filter(handling);
+std::string classic(std::string_view code) {
+  return classic(kHexDigits.find(code[0]), kHexDigits.find(code[1]));
+}
+
+std::string filtered(OutputMode mode, std::initializer_list<std::string_view> pieces) {
+  ColourCodeFilter filter(mode);
   std::string out;
   for (std::string_view piece : pieces) out += filter.feed(piece);
   out += filter.endOfFile();
   return out + filter.endOfOutput();
 }
 
-// Terminal numbers written out per PC digit 0 to F, not derived, so a wrong bit order shows.
-constexpr std::array<int, 16> kForeground = {30, 34, 32, 36, 31, 35, 33, 37,
-                                             90, 94, 92, 96, 91, 95, 93, 97};
-constexpr std::array<int, 16> kBackground = {40,  44,  42,  46,  41,  45,  43,  47,
-                                             100, 104, 102, 106, 101, 105, 103, 107};
+// The output for the input fed whole, cut in two at every place and fed a byte at a time: the
+// read blocks of a file may cut anything in two.
+void expectSameWhereverCut(OutputMode mode, std::string_view input, const std::string& expected) {
+  EXPECT_EQ(filtered(mode, {input}), expected);
+  for (std::size_t cut = 1; cut < input.size(); ++cut) {
+    EXPECT_EQ(filtered(mode, {input.substr(0, cut), input.substr(cut)}), expected)
+        << "cut at " << cut;
+  }
+  ColourCodeFilter byteAtATime(mode);
+  std::string out;
+  for (char byte : input) out += byteAtATime.feed(std::string_view(&byte, 1));
+  EXPECT_EQ(out + byteAtATime.endOfFile() + byteAtATime.endOfOutput(), expected);
+}
 
-TEST(ColourCodes, EveryBackgroundAndForegroundGiveTheirColour) {
-  const std::string digits = "0123456789ABCDEF";
+TEST(ColourCodes, EveryBackgroundAndForegroundGiveTheirClassicColour) {
   for (std::size_t back = 0; back < 16; ++back) {
     for (std::size_t fore = 0; fore < 16; ++fore) {
-      std::string code = std::string("@X") + digits[back] + digits[fore];
+      std::string code = std::string("@X") + kHexDigits[back] + kHexDigits[fore];
       if (code == "@X00" || code == "@XFF") continue;
-      EXPECT_EQ(filtered(CodeHandling::ToAnsi, {code}),
-                sgr(kForeground[fore], kBackground[back]) + kReset)
-          << code;
-      EXPECT_EQ(filtered(CodeHandling::Strip, {code}), "") << code;
+      EXPECT_EQ(filtered(OutputMode::Terminal, {code}), classic(back, fore) + kReset) << code;
+      EXPECT_EQ(filtered(OutputMode::AnsiFile, {code}), classic(back, fore)) << code;
+      EXPECT_EQ(filtered(OutputMode::Plain, {code}), "") << code;
     }
   }
 }
@@ -51,8 +72,9 @@ TEST(ColourCodes, EveryBackgroundAndForegroundGiveTheirColour) {
 struct FilterCase {
   const char* name;
   std::string input;
-  std::string ansi;   // the terminal text with colours
-  std::string plain;  // the terminal text with --plain
+  std::string terminal;  // with colours, for the user's terminal
+  std::string plain;     // with --plain
+  std::string ansiFile;  // with --ansi
 };
 
 void PrintTo(const FilterCase& filterCase, std::ostream* out) {
@@ -61,67 +83,138 @@ void PrintTo(const FilterCase& filterCase, std::ostream* out) {
 
 class Filtering : public ::testing::TestWithParam<FilterCase> {};
 
-TEST_P(Filtering, GivesTheTerminalText) {
-  EXPECT_EQ(filtered(CodeHandling::ToAnsi, {GetParam().input}), GetParam().ansi);
-  EXPECT_EQ(filtered(CodeHandling::Strip, {GetParam().input}), GetParam().plain);
+TEST_P(Filtering, GivesTheOutputOfEachModeWhereverTheInputIsCut) {
+  expectSameWhereverCut(OutputMode::Terminal, GetParam().input, GetParam().terminal);
+  expectSameWhereverCut(OutputMode::Plain, GetParam().input, GetParam().plain);
+  expectSameWhereverCut(OutputMode::AnsiFile, GetParam().input, GetParam().ansiFile);
 }
 
-TEST_P(Filtering, GivesTheSameTextWhereverTheInputIsCut) {
-  std::string_view input = GetParam().input;
-  for (std::size_t cut = 0; cut <= input.size(); ++cut) {
-    EXPECT_EQ(filtered(CodeHandling::ToAnsi, {input.substr(0, cut), input.substr(cut)}),
-              GetParam().ansi)
-        << "cut at " << cut;
-  }
-  ColourCodeFilter byteAtATime(CodeHandling::ToAnsi);
-  std::string out;
-  for (char byte : input) out += byteAtATime.feed(std::string_view(&byte, 1));
-  EXPECT_EQ(out + byteAtATime.endOfFile() + byteAtATime.endOfOutput(), GetParam().ansi);
-}
-
-const std::string kYellowOnBlue = sgr(93, 44);
-const std::string kLightRed = sgr(91, 40);
-const std::string kLightGrey = sgr(37, 40);
+const std::string kYellowOnBlue = classic("1E");
+const std::string kLightRed = classic("0C");
+const std::string kLightGrey = classic("07");
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Filtering,
     ::testing::Values(
-        FilterCase{"textWithoutCodesNeedsNoReset", "Netmail\r\n", "Netmail\r\n", "Netmail\r\n"},
+        FilterCase{"textWithoutCodesNeedsNoReset", "Netmail\r\n", "Netmail\r\n", "Netmail\r\n",
+                   "Netmail\r\n"},
         FilterCase{"codeColoursTheTextBehindIt", "@X0EQuillex @X1Bon",
-                   sgr(93, 40) + "Quillex " + sgr(96, 44) + "on" + kReset, "Quillex on"},
-        FilterCase{"hexDigitsBehindACodeAreText", "@X1E12", kYellowOnBlue + "12" + kReset, "12"},
+                   classic("0E") + "Quillex " + classic("1B") + "on" + kReset, "Quillex on",
+                   classic("0E") + "Quillex " + classic("1B") + "on"},
+        FilterCase{"hexDigitsBehindACodeAreText", "@X1E12", kYellowOnBlue + "12" + kReset, "12",
+                   kYellowOnBlue + "12"},
         FilterCase{"restoreGivesTheColourOfTheSave", "@X1E@X00@X0Ctext@XFFmore",
-                   kYellowOnBlue + kLightRed + "text" + kYellowOnBlue + "more" + kReset,
-                   "textmore"},
+                   kYellowOnBlue + kLightRed + "text" + kYellowOnBlue + "more" + kReset, "textmore",
+                   kYellowOnBlue + kLightRed + "text" + kYellowOnBlue + "more"},
         FilterCase{"saveKeepsTheColourOfItsMoment", "@X1E@X00@X0C@XFF@X0C@XFF",
                    kYellowOnBlue + kLightRed + kYellowOnBlue + kLightRed + kYellowOnBlue + kReset,
-                   ""},
-        FilterCase{"saveAloneShowsNothing", "@X00text", "text", "text"},
+                   "", kYellowOnBlue + kLightRed + kYellowOnBlue + kLightRed + kYellowOnBlue},
+        FilterCase{"saveAloneShowsNothing", "@X00text", "text", "text", "text"},
         FilterCase{"restoreWithoutSaveGivesLightGrey", "@XFFtext", kLightGrey + "text" + kReset,
-                   "text"},
+                   "text", kLightGrey + "text"},
         FilterCase{"codeCutOffAtTheEnd", "@X1Etext@X0", kYellowOnBlue + "text@X0" + kReset,
-                   "text@X0"},
-        FilterCase{"atXAtTheEnd", "text@X", "text@X", "text@X"},
-        FilterCase{"atSignAtTheEnd", "text@", "text@", "text@"},
-        FilterCase{"lowerCaseDigits", "@X0a @Xab @X1e", "@X0a @Xab @X1e", "@X0a @Xab @X1e"},
-        FilterCase{"lowerCaseX", "@x0E", "@x0E", "@x0E"},
+                   "text@X0", kYellowOnBlue + "text@X0"},
+        FilterCase{"atXAtTheEnd", "text@X", "text@X", "text@X", "text@X"},
+        FilterCase{"atSignAtTheEnd", "text@", "text@", "text@", "text@"},
+        FilterCase{"lowerCaseDigits", "@X0a @Xab @X1e", "@X0a @Xab @X1e", "@X0a @Xab @X1e",
+                   "@X0a @Xab @X1e"},
+        FilterCase{"lowerCaseX", "@x0E", "@x0E", "@x0E", "@x0E"},
         FilterCase{"nonHexDigits", "@X0g @Xz1 @XG0 @X 1", "@X0g @Xz1 @XG0 @X 1",
-                   "@X0g @Xz1 @XG0 @X 1"},
+                   "@X0g @Xz1 @XG0 @X 1", "@X0g @Xz1 @XG0 @X 1"},
         FilterCase{"codeRightAfterAFailedOne", "@@X0C@X@X0C@X1@X0C",
-                   "@" + kLightRed + "@X" + kLightRed + "@X1" + kLightRed + kReset, "@@X@X1"},
-        FilterCase{"pcCharacters", "\xC9\xCD\xBB \xB0\xB1\xB2\xDB \x80\x9E\xE1\xE6\xFF",
-                   "╔═╗ ░▒▓█ Ç₧ßµ\u00A0", "╔═╗ ░▒▓█ Ç₧ßµ\u00A0"},
-        FilterCase{"pcCharacterEndsAnUnfinishedCode", "@X\xB3@X0\xC4", "@X│@X0─", "@X│@X0─"},
-        FilterCase{"controlBytesAsTheyStand", std::string("\x1b\x1a\x00\x7f", 4),
-                   std::string("\x1b\x1a\x00\x7f", 4), std::string("\x1b\x1a\x00\x7f", 4)}),
+                   "@" + kLightRed + "@X" + kLightRed + "@X1" + kLightRed + kReset, "@@X@X1",
+                   "@" + kLightRed + "@X" + kLightRed + "@X1" + kLightRed},
+        FilterCase{"pcCharactersInUtf8ForTheTerminalAndAsTheyAreInAFile",
+                   "\xC9\xCD\xBB \xB0\xB1\xB2\xDB \x80\x9E\xE1\xE6\xFF", "╔═╗ ░▒▓█ Ç₧ßµ\u00A0",
+                   "╔═╗ ░▒▓█ Ç₧ßµ\u00A0", "\xC9\xCD\xBB \xB0\xB1\xB2\xDB \x80\x9E\xE1\xE6\xFF"},
+        FilterCase{"pcCharacterEndsAnUnfinishedCode", "@X\xB3@X0\xC4", "@X│@X0─", "@X│@X0─",
+                   "@X\xB3@X0\xC4"},
+        FilterCase{"colourAndTextOfTheConsoleSequencesKept", "\x1b[1;31mred@X1Eblue\r\n",
+                   "\x1b[1;31mred" + kYellowOnBlue + "blue\r\n" + kReset, "redblue\r\n",
+                   "\x1b[1;31mred" + kYellowOnBlue + "blue\r\n"},
+        FilterCase{"colourCodeInsideASequenceBreaksItOff", "\x1b[3@X1E1m",
+                   "←[3" + kYellowOnBlue + "1m" + kReset, "←[31m",
+                   "\x1b[3" + kYellowOnBlue + "1m"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(ColourCodes, AFileEndingInsideACodeDoesNotCarryItIntoTheNext) {
-  ColourCodeFilter filter(CodeHandling::ToAnsi);
+struct HostileCase {
+  const char* name;
+  std::string input;
+  std::string terminal;  // what the user's terminal gets, with colours
+  std::string plain;     // and with --plain
+};
+
+void PrintTo(const HostileCase& hostileCase, std::ostream* out) {
+  *out << hostileCase.name;
+}
+
+class HostileInput : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileInput, ReachesTheTerminalOnlyAsGlyphsAndCheckedSequences) {
+  expectSameWhereverCut(OutputMode::Terminal, GetParam().input, GetParam().terminal);
+  expectSameWhereverCut(OutputMode::Plain, GetParam().input, GetParam().plain);
+}
+
+// An ANSI file goes to a BBS that shows the display file's bytes anyway.
+TEST_P(HostileInput, IsKeptByteForByteInAnAnsiFile) {
+  expectSameWhereverCut(OutputMode::AnsiFile, GetParam().input, GetParam().input);
+}
+
+std::string repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+// A case with one expectation shows the same with and without colours. The PC screen shows ESC
+// as "←" and BEL as "•".
+HostileCase same(const char* name, std::string input, std::string terminal) {
+  return {name, input, terminal, terminal};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, HostileInput,
+    ::testing::Values(
+        same("windowTitle", "\x1b]0;owned\x07text", "←]0;owned•text"),
+        same("clipboardWrite", "\x1b]52;c;cm0gLXJm\x1b\\", "←]52;c;cm0gLXJm←\\"),
+        same("deviceControlString", "\x1bP$q m\x1b\\", "←P$q m←\\"),
+        same("reportsThatMakeTheTerminalType", "\x1b[6n\x1b[21t", "←[6n←[21t"),
+        same("privateModes", "\x1b[?1049h\x1b[>c", "←[?1049h←[>c"),
+        same("coloursBeyondThePcConsole", "\x1b[38;5;196m\x1b[91m\x1b[3m", "←[38;5;196m←[91m←[3m"),
+        same("hugeParameters", "\x1b[99999999999999999999A\x1b[1000C",
+             "←[99999999999999999999A←[1000C"),
+        same("largestParameterAllowed", "\x1b[999C", "\x1b[999C"),
+        same("seventeenParameters", "\x1b[" + repeated("1;", 16) + "1m",
+             "←[" + repeated("1;", 16) + "1m"),
+        HostileCase{"sixteenParametersAllowed", "\x1b[" + repeated("1;", 15) + "1m",
+                    "\x1b[" + repeated("1;", 15) + "1m" + kReset, ""},
+        same("sequenceLongerThanAnyAllowed", "\x1b[" + repeated(";", 200) + "m",
+             "←[" + repeated(";", 200) + "m"),
+        same("sequenceCutOffAtTheEnd", "text\x1b[3", "text←[3"),
+        same("escapeAtTheEnd", "text\x1b", "text←"),
+        same("nulInsideASequence", std::string("\x1b[3\0001mtext", 10), "←[3 1mtext"),
+        HostileCase{"escapeInsideASequence", "\x1b[3\x1b[31mred", "←[3\x1b[31mred" + kReset,
+                    "←[3red"},
+        same("controlBytesAsTheirGlyphs", std::string("\x00\x07\x1a\x7f\x9b\x9d", 6), " •→⌂¢¥"),
+        same("lineEndsTabsAndBackspacesMoveTheCursor", "a\tb\bc\r\n", "a\tb\bc\r\n"),
+        HostileCase{
+            "consoleSequencesCheckedAndWrittenAfresh",
+            "\x1b[A\x1b[0;0f\x1b[5;10H\x1b[2J\x1b[K\x1b[1K\x1b[s\x1b[u\x1b[m",
+            "\x1b[1A\x1b[1;1H\x1b[5;10H\x1b[2J\x1b[H\x1b[0K\x1b[1K\x1b[s\x1b[u\x1b[0m" + kReset,
+            "\x1b[1A\x1b[1;1H\x1b[5;10H\x1b[2J\x1b[H\x1b[0K\x1b[1K\x1b[s\x1b[u"},
+        same("consoleSequencesWithWrongParameters", "\x1b[1;2A\x1b[1;2;3H\x1b[3J\x1b[1s\x1b[5;1X",
+             "←[1;2A←[1;2;3H←[3J←[1s←[5;1X")),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ColourCodes, AFileEndingInsideACodeOrASequenceDoesNotCarryItIntoTheNext) {
+  ColourCodeFilter filter(OutputMode::Terminal);
   std::string out = filter.feed("@X1");
   out += filter.endOfFile();
-  out += filter.feed("E");
-  EXPECT_EQ(out, "@X1E");
+  out += filter.feed("E\x1b[3");
+  out += filter.endOfFile();
+  out += filter.feed("1m");
+  out += filter.endOfFile();
+  EXPECT_EQ(out, "@X1E←[31m");
   EXPECT_EQ(filter.endOfOutput(), "");
 }
 
@@ -148,12 +241,13 @@ class AtxcatRuns : public ::testing::Test {
 
   // Runs atxcat with the arguments and the named file (or nothing) on standard input.
   void run(const std::string& arguments, const std::string& input = "/dev/null") {
-    std::string command = "cd '" + directory_.string() + "' && '" ATXCAT_BINARY "' " + arguments +
-                          " < " + input + " > out 2> err; echo $? > status";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    standardOutput = readFile("out");
-    standardError = readFile("err");
-    exitStatus = std::stoi(readFile("status"));
+    runCommand("'" ATXCAT_BINARY "' " + arguments, input);
+  }
+
+  // Runs atxcat with a terminal for its standard input, output and error, which the standard
+  // output then holds.
+  void runOnATerminal(const std::string& arguments) {
+    runCommand("script -qec \"'" ATXCAT_BINARY "' " + arguments + "\" /dev/null", "/dev/null");
   }
 
   std::string standardOutput;
@@ -161,20 +255,23 @@ class AtxcatRuns : public ::testing::Test {
   int exitStatus = -1;
 
  private:
+  void runCommand(const std::string& command, const std::string& input) {
+    std::string line = "cd '" + directory_.string() + "' && " + command + " < " + input +
+                       " > out 2> err; echo $? > status";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    standardOutput = readFile("out");
+    standardError = readFile("err");
+    exitStatus = std::stoi(readFile("status"));
+  }
+
   fs::path directory_;
 };
 
-std::string repeated(const std::string& piece, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += piece;
-  return text;
-}
-
 // Seven bytes a piece: read blocks of any power-of-two size cut some code in two.
-const std::string kLongBulletin = repeated("@X1Eab\xB0", 3000);
-const std::string kLongShown = repeated(sgr(93, 44) + "ab░", 3000) + kReset;
+const std::string kLongBulletin = repeated("@X1Eab\xB0\r\n", 3000);
+const std::string kLongShown = repeated(classic("1E") + "ab░\r\n", 3000) + kReset;
 
-TEST_F(AtxcatRuns, ShowAFileNamedOrOnStandardInput) {
+TEST_F(AtxcatRuns, ShowAFileNamedOrOnStandardInputInEachMode) {
   writeFile("bulletin.bbs", kLongBulletin);
 
   run("bulletin.bbs");
@@ -187,7 +284,12 @@ TEST_F(AtxcatRuns, ShowAFileNamedOrOnStandardInput) {
   EXPECT_EQ(exitStatus, 0);
 
   run("--plain -", "bulletin.bbs");
-  EXPECT_EQ(standardOutput, repeated("ab░", 3000));
+  EXPECT_EQ(standardOutput, repeated("ab░\r\n", 3000));
+  EXPECT_EQ(exitStatus, 0);
+
+  run("--ansi bulletin.bbs");
+  EXPECT_EQ(standardOutput, repeated(classic("1E") + "ab\xB0\r\n", 3000));
+  EXPECT_EQ(standardError, "");
   EXPECT_EQ(exitStatus, 0);
 }
 
@@ -196,22 +298,60 @@ TEST_F(AtxcatRuns, GoOnPastAFileThatCannotBeReadAndFail) {
   writeFile("second.bbs", "two\r\n");
 
   run("first.bbs missing.bbs second.bbs .");
-  EXPECT_EQ(standardOutput, sgr(91, 40) + "one\r\ntwo\r\n" + kReset);
+  EXPECT_EQ(standardOutput, classic("0C") + "one\r\ntwo\r\n" + kReset);
   EXPECT_EQ(standardError,
             "atxcat: missing.bbs: cannot open: No such file or directory\n"
             "atxcat: .: cannot read: Is a directory\n");
   EXPECT_EQ(exitStatus, 1);
 }
 
-TEST_F(AtxcatRuns, HelpAndUnknownOptions) {
+TEST_F(AtxcatRuns, HelpAndVersion) {
   run("--help");
-  EXPECT_TRUE(standardOutput.starts_with("Usage: atxcat [--plain] [FILE]...\n"));
+  EXPECT_TRUE(standardOutput.starts_with("Usage: atxcat [--ansi | --plain] [FILE]...\n"));
+  EXPECT_NE(standardOutput.find("--ansi"), std::string::npos);
+  EXPECT_EQ(standardError, "");
   EXPECT_EQ(exitStatus, 0);
 
-  run("--colour");
-  EXPECT_EQ(standardOutput, "");
-  EXPECT_TRUE(standardError.starts_with("atxcat: unknown option --colour\nUsage:"));
+  run("--version");
+  EXPECT_EQ(standardOutput, "atxcat (parmoden) " ATXCAT_VERSION "\n");
+  EXPECT_EQ(exitStatus, 0);
+}
+
+TEST_F(AtxcatRuns, ACommandLineThatCannotBeRunGivesTheUsageAndStatusTwo) {
+  writeFile("bulletin.bbs", "@X0Cone\r\n");
+  for (auto [arguments, mistake] : {
+           std::pair{"--colour bulletin.bbs", "unknown option --colour"},
+           std::pair{"-p bulletin.bbs", "unknown option -p"},
+           std::pair{"--ansi --plain bulletin.bbs", "--ansi and --plain exclude each other"},
+           std::pair{"--help --bogus", "unknown option --bogus"},
+       }) {
+    run(arguments);
+    EXPECT_EQ(standardOutput, "") << arguments;
+    EXPECT_EQ(standardError,
+              std::string("atxcat: ") + mistake + "\nUsage: atxcat [--ansi | --plain] [FILE]...\n")
+        << arguments;
+    EXPECT_EQ(exitStatus, 2) << arguments;
+  }
+}
+
+TEST_F(AtxcatRuns, AnAnsiFileIsNotWrittenToATerminal) {
+  writeFile("hostile.bbs", "\x1b]0;owned\x07");
+
+  runOnATerminal("--ansi hostile.bbs");
+  EXPECT_EQ(standardOutput,
+            "atxcat: --ansi writes a file, not to a terminal: redirect standard output\r\n");
   EXPECT_EQ(exitStatus, 1);
+
+  runOnATerminal("hostile.bbs");
+  EXPECT_EQ(standardOutput, "←]0;owned•");
+  EXPECT_EQ(exitStatus, 0);
+}
+
+TEST_F(AtxcatRuns, AFileNamedLikeAnOptionAfterTheEndOfOptions) {
+  writeFile("--plain", "@X0Cone");
+  run("-- --plain");
+  EXPECT_EQ(standardOutput, classic("0C") + "one" + kReset);
+  EXPECT_EQ(exitStatus, 0);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "atxcat/colour_code_filter.h"
 
-#include <array>
 #include <optional>
 #include <string>
 
-#include "atxcat/cp437.h"
+#include "atxcat/ansi_file_writer.h"
+#include "atxcat/terminal_writer.h"
 
 namespace parmoden::atxcat {
 namespace {
@@ -13,11 +13,6 @@ namespace {
 constexpr unsigned char kSaveColour = 0x00;
 constexpr unsigned char kRestoreColour = 0xFF;
 
-// The PC orders its colour bits blue, green, red; ANSI orders them red, green, blue.
-constexpr std::array<int, 8> kAnsiHue = {0, 4, 2, 6, 1, 5, 3, 7};
-
-constexpr std::string_view kResetColour = "\x1b[0m";
-
 // Only upper-case digits: a strict display shows "@X0a" as text.
 std::optional<unsigned char> hexDigitValue(unsigned char byte) {
   if (byte >= '0' && byte <= '9') return static_cast<unsigned char>(byte - '0');
@@ -25,19 +20,21 @@ std::optional<unsigned char> hexDigitValue(unsigned char byte) {
   return std::nullopt;
 }
 
-int ansiNumber(unsigned char pcColour, int normalBase, int brightBase) {
-  int base = pcColour < 8 ? normalBase : brightBase;
-  return base + kAnsiHue[pcColour & 7];
-}
-
-// A background of 8 to F is shown bright, as modern renderers do, rather than blinking.
-std::string ansiColour(unsigned char colour) {
-  int foreground = ansiNumber(colour & 0x0F, 30, 90);
-  int background = ansiNumber(colour >> 4, 40, 100);
-  return "\x1b[" + std::to_string(foreground) + ";" + std::to_string(background) + "m";
+std::unique_ptr<DisplayWriter> writerFor(OutputMode mode) {
+  switch (mode) {
+    case OutputMode::Plain:
+      return std::make_unique<TerminalWriter>(TerminalWriter::Colours::Omitted);
+    case OutputMode::AnsiFile:
+      return std::make_unique<AnsiFileWriter>();
+    case OutputMode::Terminal:
+      break;
+  }
+  return std::make_unique<TerminalWriter>(TerminalWriter::Colours::Shown);
 }
 
 }  // namespace
+
+ColourCodeFilter::ColourCodeFilter(OutputMode mode) : writer_(writerFor(mode)) {}
 
 std::string ColourCodeFilter::feed(std::string_view bytes) {
   std::string out;
@@ -49,11 +46,14 @@ std::string ColourCodeFilter::feed(std::string_view bytes) {
 std::string ColourCodeFilter::endOfFile() {
   std::string out;
   releaseHeldBytes(out);
+  writer_->endFile(out);
   return out;
 }
 
-std::string ColourCodeFilter::endOfOutput() const {
-  return colourShown_ ? std::string(kResetColour) : std::string();
+std::string ColourCodeFilter::endOfOutput() {
+  std::string out;
+  writer_->endOutput(out);
+  return out;
 }
 
 void ColourCodeFilter::takeByte(std::string& out, unsigned char byte) {
@@ -61,7 +61,7 @@ void ColourCodeFilter::takeByte(std::string& out, unsigned char byte) {
     if (byte == '@') {
       held_ += '@';
     } else {
-      appendCp437Character(out, byte);
+      writer_->writeText(out, byte);
     }
     return;
   }
@@ -86,7 +86,7 @@ void ColourCodeFilter::takeByte(std::string& out, unsigned char byte) {
 }
 
 void ColourCodeFilter::releaseHeldBytes(std::string& out) {
-  out += held_;
+  for (char byte : held_) writer_->writeText(out, static_cast<unsigned char>(byte));
   held_.clear();
 }
 
@@ -100,9 +100,7 @@ void ColourCodeFilter::applyCode(std::string& out, unsigned char colour) {
 
 void ColourCodeFilter::showColour(std::string& out, unsigned char colour) {
   currentColour_ = colour;
-  if (handling_ == CodeHandling::Strip) return;
-  out += ansiColour(colour);
-  colourShown_ = true;
+  writer_->writeColour(out, colour);
 }
 
 }  // namespace parmoden::atxcat

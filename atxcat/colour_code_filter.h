@@ -1,27 +1,34 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "atxcat/display_writer.h"
+
 namespace parmoden::atxcat {
 
-enum class CodeHandling { ToAnsi, Strip };
+enum class OutputMode {
+  Terminal,  // colours and the PC's characters for the user's terminal
+  Plain,     // the same without colours
+  AnsiFile,  // a classic ANSI file, bytes kept as they are
+};
 
-// Turns display-file text into terminal text, a piece at a time: a valid "@X" colour code becomes
-// an ANSI colour sequence (or nothing), every other byte shows as the PC code page character.
-// A code may be split across pieces.
+// Reads display-file text a piece at a time, as a strict BBS does: a valid "@X" colour code
+// becomes its colour, "@X00" and "@XFF" save and restore one, every other byte is text. The writer
+// of the output mode turns both into output. A code may be split across pieces.
 class ColourCodeFilter {
  public:
-  explicit ColourCodeFilter(CodeHandling handling) : handling_(handling) {}
+  explicit ColourCodeFilter(OutputMode mode);
 
-  // The terminal text for the bytes, holding back the start of a code the piece cuts off.
+  // The output for the bytes, holding back the start of a code the piece cuts off.
   std::string feed(std::string_view bytes);
 
   // The held-back bytes, shown as they stand since the file ended inside the code.
   std::string endOfFile();
 
-  // The sequence that gives the terminal back its own colours, empty when none was changed.
-  std::string endOfOutput() const;
+  // What the output needs at its very end, such as the terminal's own colours back.
+  std::string endOfOutput();
 
  private:
   void takeByte(std::string& out, unsigned char byte);
@@ -29,11 +36,10 @@ class ColourCodeFilter {
   void applyCode(std::string& out, unsigned char colour);
   void showColour(std::string& out, unsigned char colour);
 
-  CodeHandling handling_;
+  std::unique_ptr<DisplayWriter> writer_;
   std::string held_;  // "@", "@X" or "@X" and one digit
   unsigned char currentColour_ = kLightGreyOnBlack;
   unsigned char savedColour_ = kLightGreyOnBlack;
-  bool colourShown_ = false;
 
   static constexpr unsigned char kLightGreyOnBlack = 0x07;
 };

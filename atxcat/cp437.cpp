@@ -5,6 +5,18 @@
 namespace parmoden::atxcat {
 namespace {
 
+// Unicode code points of the glyphs the PC screen shows for the control bytes 0x00 to 0x1F; NUL
+// shows as a blank.
+constexpr std::array<char32_t, 32> kControlGlyphs = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0x00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 0x08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 0x10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 0x18
+};
+
+constexpr unsigned char kDelete = 0x7F;
+constexpr char32_t kDeleteGlyph = 0x2302;
+
 // Unicode code points of the PC code page's upper half, 0x80 to 0xFF.
 constexpr std::array<char32_t, 128> kUpperHalf = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
@@ -25,8 +37,12 @@ constexpr std::array<char32_t, 128> kUpperHalf = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
 };
 
-// Every code point of the table lies below 0x10000, so two or three UTF-8 bytes suffice.
+// Every code point of the tables lies below 0x10000, so one to three UTF-8 bytes suffice.
 void appendUtf8(std::string& out, char32_t codePoint) {
+  if (codePoint < 0x80) {
+    out += static_cast<char>(codePoint);
+    return;
+  }
   if (codePoint < 0x800) {
     out += static_cast<char>(0xC0 | (codePoint >> 6));
   } else {
@@ -38,8 +54,12 @@ void appendUtf8(std::string& out, char32_t codePoint) {
 
 }  // namespace
 
-void appendCp437Character(std::string& out, unsigned char byte) {
-  if (byte < 0x80) {
+void appendCp437Glyph(std::string& out, unsigned char byte) {
+  if (byte < kControlGlyphs.size()) {
+    appendUtf8(out, kControlGlyphs[byte]);
+  } else if (byte == kDelete) {
+    appendUtf8(out, kDeleteGlyph);
+  } else if (byte < 0x80) {
     out += static_cast<char>(byte);
   } else {
     appendUtf8(out, kUpperHalf[byte - 0x80]);

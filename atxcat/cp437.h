@@ -4,8 +4,8 @@
 
 namespace parmoden::atxcat {
 
-// Appends the byte as the character the PC's code page shows for it, encoded in UTF-8; bytes
-// below 0x80 are appended unchanged.
-void appendCp437Character(std::string& out, unsigned char byte);
+// Appends the glyph the PC screen shows for the byte, encoded in UTF-8: control bytes too become
+// their glyphs (ESC an arrow, BEL a dot), so nothing reaches the terminal as a control.
+void appendCp437Glyph(std::string& out, unsigned char byte);
 
 }  // namespace parmoden::atxcat

@@ -8,21 +8,34 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "atxcat/colour_code_filter.h"
 
 namespace {
 
-using parmoden::atxcat::CodeHandling;
 using parmoden::atxcat::ColourCodeFilter;
+using parmoden::atxcat::OutputMode;
 
-constexpr std::string_view kUsage =
-    "Usage: atxcat [--plain] [FILE]...\n"
+constexpr std::string_view kUsageLine = "Usage: atxcat [--ansi | --plain] [FILE]...\n";
+
+constexpr std::string_view kHelp =
     "Shows display files with \"@X\" colour codes as a caller sees them: each valid code\n"
     "becomes its colour, every other byte shows as it stands, in the PC character set.\n"
+    "The PC console's escape sequences (colours, cursor movement, erasing) are checked and\n"
+    "shown; any other control byte or sequence shows as the PC's glyph for it.\n"
     "With no FILE, or when FILE is -, reads standard input.\n"
     "\n"
-    "  --plain  strip the colour codes instead of showing their colours\n"
-    "  --help   show this help and exit\n";
+    "  --ansi     write a classic ANSI file instead: the bytes as they are, each colour\n"
+    "             as an ANSI sequence (atxcat --ansi bulletin.bbs > bulletin.ans)\n"
+    "  --plain    leave the colours out\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+constexpr std::string_view kVersion = "atxcat (parmoden) " ATXCAT_VERSION "\n";
+
+// The exit status of a command line that cannot be run, as other Linux commands give it.
+constexpr int kUsageError = 2;
 
 constexpr std::string_view kStandardInput = "-";
 
@@ -30,11 +43,19 @@ constexpr std::string_view kStandardInput = "-";
 constexpr std::size_t kReadSize = 4096;
 
 struct Options {
-  CodeHandling handling = CodeHandling::ToAnsi;
-  bool showUsage = false;
+  OutputMode mode = OutputMode::Terminal;
+  bool showHelp = false;
+  bool showVersion = false;
   std::vector<std::string> files;
-  std::string unknownOption;
+  std::string mistake;  // what is wrong with the command line, empty when nothing is
 };
+
+void chooseMode(Options& options, OutputMode mode) {
+  if (options.mode != OutputMode::Terminal && options.mode != mode && options.mistake.empty()) {
+    options.mistake = "--ansi and --plain exclude each other";
+  }
+  options.mode = mode;
+}
 
 Options readOptions(int argc, char** argv) {
   Options options;
@@ -46,11 +67,15 @@ Options readOptions(int argc, char** argv) {
     } else if (argument == "--") {
       optionsEnded = true;
     } else if (argument == "--plain") {
-      options.handling = CodeHandling::Strip;
+      chooseMode(options, OutputMode::Plain);
+    } else if (argument == "--ansi") {
+      chooseMode(options, OutputMode::AnsiFile);
     } else if (argument == "--help") {
-      options.showUsage = true;
-    } else if (options.unknownOption.empty()) {
-      options.unknownOption = argument;
+      options.showHelp = true;
+    } else if (argument == "--version") {
+      options.showVersion = true;
+    } else if (options.mistake.empty()) {
+      options.mistake = "unknown option " + std::string(argument);
     }
   }
   if (options.files.empty()) options.files.emplace_back(kStandardInput);
@@ -99,16 +124,27 @@ bool showFile(const std::string& file, ColourCodeFilter& filter) {
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   Options options = readOptions(argc, argv);
-  if (!options.unknownOption.empty()) {
-    std::cerr << "atxcat: unknown option " << options.unknownOption << '\n' << kUsage;
-    return 1;
+  if (!options.mistake.empty()) {
+    std::cerr << "atxcat: " << options.mistake << '\n' << kUsageLine;
+    return kUsageError;
   }
-  if (options.showUsage) {
-    std::cout << kUsage;
+  if (options.showHelp) {
+    std::cout << kUsageLine << kHelp;
+    return 0;
+  }
+  if (options.showVersion) {
+    std::cout << kVersion;
     return 0;
   }
 
-  ColourCodeFilter filter(options.handling);
+  // An ANSI file holds the display file's own bytes, escape sequences too: a terminal must not
+  // get them unchecked.
+  if (options.mode == OutputMode::AnsiFile && isatty(STDOUT_FILENO)) {
+    std::cerr << "atxcat: --ansi writes a file, not to a terminal: redirect standard output\n";
+    return 1;
+  }
+
+  ColourCodeFilter filter(options.mode);
   bool allShown = true;
   for (const std::string& file : options.files) allShown = showFile(file, filter) && allShown;
   std::cout << filter.endOfOutput() << std::flush;

@@ -1,91 +1,98 @@
 #include "bulletin/bulletin_writer.h"
 
 #include "failure/os_error_map.h"
-#include "log/file_path.h"
+#include "input/control_bytes.h"
+#include "input/file_path.h"
 
 namespace parmoden::bulletin {
 namespace {
 
-constexpr char kEndOfText = 0x1A;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kSpaces = "                ";
 constexpr int kHighestPadColumn = 256;
 
 static_assert(kSpaces.size() == BulletinWriter::kPadPieceLength);
 
-}  // namespace
-
-void BulletinWriter::openAppend(const std::string& path, failure::ProgramPosition programPosition) {
-  log::PreparedPath prepared = log::preparePath(path, programPosition);
-  if (prepared.device != log::ReservedDevice::None) {
-    failure::raiseRunError(failure::error_number::kDeviceNotFile, programPosition);
-  }
-  handle_ = openOrCreate(prepared.name, programPosition);
-  auto kind = static_cast<platform::DeviceKind>(
-      failure::checked(files_.deviceKind(handle_), programPosition));
-  column_ = 0;
-  if (kind == platform::DeviceKind::CharacterDevice) {
-    failure::raiseRunError(failure::error_number::kDeviceNotFile, programPosition);
-  }
-  appendStart_ = findAppendStart(programPosition);
-  failure::checked(files_.seek(handle_, appendStart_, platform::SeekOrigin::Start),
-                   programPosition);
+[[noreturn]] void refuseDevice() {
+  failure::raiseRunError(failure::error_number::kDeviceNotFile);
 }
 
-platform::Handle BulletinWriter::openOrCreate(const std::string& name,
-                                              failure::ProgramPosition programPosition) {
-  platform::OsResult opened = files_.openExisting(name, platform::AccessMode::ReadWrite);
-  if (opened.failed && !opened.hasDeviceError() &&
-      opened.osError == platform::os_error::kFileNotFound) {
-    opened = files_.create(name);
-  }
-  if (!opened.failed) openFiles_.add(platform::handleOf(opened));
-  failure::checked(opened, programPosition);
-  return platform::handleOf(opened);
+}  // namespace
+
+void BulletinWriter::openAppend(const std::string& path) {
+  input::PreparedPath prepared = input::preparePath(path);
+  if (prepared.device != input::ReservedDevice::None) refuseDevice();
+  handle_ = openOrCreate(prepared.name);
+  file_ = failure::valueOrRaise(files_.describe(handle_));
+  column_ = 0;
+  if (file_.kind == platform::DeviceKind::CharacterDevice) refuseDevice();
+  // Runs side by side each see the bulletin as the one before left it, end marker and all.
+  failure::valueOrRaise(files_.lockForAppending(handle_));
+  appendStart_ = findAppendStart();
+  failure::valueOrRaise(files_.seek(handle_, appendStart_, platform::SeekOrigin::Start));
+}
+
+namespace {
+
+bool refusedWith(const platform::OsOutcome& outcome, int osError) {
+  return outcome.failed && !outcome.hasDeviceError() && outcome.osError == osError;
+}
+
+}  // namespace
+
+// A run side by side may create the bulletin between the open and the creation; the file it made
+// is then opened once more. A link to nowhere stays refused as the creation refused it.
+platform::OsResult<platform::Handle> BulletinWriter::createOrOpenNew(const std::string& name) {
+  platform::OsResult<platform::Handle> created = files_.create(name);
+  if (!refusedWith(created, platform::os_error::kFileExists)) return created;
+  platform::OsResult<platform::Handle> reopened = files_.openForUpdate(name);
+  return refusedWith(reopened, platform::os_error::kFileNotFound) ? created : reopened;
+}
+
+platform::Handle BulletinWriter::openOrCreate(const std::string& name) {
+  platform::OsResult<platform::Handle> opened = files_.openForUpdate(name);
+  if (refusedWith(opened, platform::os_error::kFileNotFound)) opened = createOrOpenNew(name);
+  if (!opened.failed) openFiles_.add(opened.value);
+  return failure::valueOrRaise(opened);
 }
 
 // The old text ends at the first Ctrl-Z among the last 256 bytes, or at the end of the file.
-std::uint64_t BulletinWriter::findAppendStart(failure::ProgramPosition programPosition) {
-  std::uint64_t size =
-      failure::checked(files_.seek(handle_, 0, platform::SeekOrigin::End), programPosition);
+std::uint64_t BulletinWriter::findAppendStart() {
+  std::uint64_t size = failure::valueOrRaise(files_.seek(handle_, 0, platform::SeekOrigin::End));
   std::uint64_t position = size < kMarkerSearchLength ? 0 : size - kMarkerSearchLength;
-  failure::checked(files_.seek(handle_, position, platform::SeekOrigin::Start), programPosition);
+  failure::valueOrRaise(files_.seek(handle_, position, platform::SeekOrigin::Start));
   for (;;) {
     char byte = 0;
-    std::uint64_t count = failure::checked(files_.read(handle_, &byte, 1), programPosition);
-    if (count == 0 || byte == kEndOfText) return position;
+    std::size_t count = failure::valueOrRaise(files_.read(handle_, &byte, 1));
+    if (count == 0 || byte == input::kCtrlZ) return position;
     position += count;
   }
 }
 
-void BulletinWriter::writeText(std::string_view text, failure::ProgramPosition programPosition) {
-  if (!text.empty()) writeBytes(text, programPosition);
+void BulletinWriter::writeText(std::string_view text) {
+  if (!text.empty()) writeBytes(text);
 }
 
-void BulletinWriter::padToColumn(int n, failure::ProgramPosition programPosition) {
+void BulletinWriter::padToColumn(int n) {
   std::size_t target = (n < 1 || n > kHighestPadColumn) ? 0 : static_cast<std::size_t>(n - 1);
-  if (target < column_) endLine(programPosition);
-  while (column_ < target) {
-    writeBytes(kSpaces.substr(0, std::min(kPadPieceLength, target - column_)), programPosition);
-  }
+  if (target < column_) endLine();
+  while (column_ < target)
+    writeBytes(kSpaces.substr(0, std::min(kPadPieceLength, target - column_)));
 }
 
-void BulletinWriter::endLine(failure::ProgramPosition programPosition) {
-  writeBytes(kLineEnd, programPosition);
+void BulletinWriter::endLine() {
+  writeBytes(kLineEnd);
   column_ = 0;
 }
 
-void BulletinWriter::close(failure::ProgramPosition programPosition) {
-  openFiles_.close(handle_, programPosition);
+void BulletinWriter::close() {
+  openFiles_.close(handle_);
 }
 
-void BulletinWriter::writeBytes(std::string_view bytes, failure::ProgramPosition programPosition) {
-  std::uint64_t written =
-      failure::checked(files_.write(handle_, bytes.data(), bytes.size()), programPosition);
-  column_ += static_cast<std::size_t>(written);
-  if (written < bytes.size()) {
-    failure::raiseRunError(failure::error_number::kDiskFull, programPosition);
-  }
+void BulletinWriter::writeBytes(std::string_view bytes) {
+  std::size_t written = failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
+  column_ += written;
+  if (written < bytes.size()) failure::raiseRunError(failure::error_number::kDiskFull);
 }
 
 }  // namespace parmoden::bulletin

@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "failure/run_error.h"
+#include "input/open_file_list.h"
 #include "platform/file_system.h"
-#include "run/open_file_list.h"
 
 namespace parmoden::bulletin {
 
@@ -17,28 +17,30 @@ class BulletinWriter {
   static constexpr std::size_t kMarkerSearchLength = 256;
   static constexpr std::size_t kPadPieceLength = 16;
 
-  BulletinWriter(platform::FileSystem& files, run::OpenFileList& openFiles)
+  BulletinWriter(platform::FileSystem& files, input::OpenFileList& openFiles)
       : files_(files), openFiles_(openFiles) {}
 
-  void openAppend(const std::string& path, failure::ProgramPosition programPosition);
-  void writeText(std::string_view text, failure::ProgramPosition programPosition);
-  void padToColumn(int n, failure::ProgramPosition programPosition);
-  void endLine(failure::ProgramPosition programPosition);
-  void close(failure::ProgramPosition programPosition);
+  void openAppend(const std::string& path);
+  void writeText(std::string_view text);
+  void padToColumn(int n);
+  void endLine();
+  void close();
 
   // Bytes written since the last line end; colour codes count, since they are bytes in the file.
   std::size_t column() const { return column_; }
   std::uint64_t appendStart() const { return appendStart_; }
-  platform::Handle handle() const { return handle_; }
+  const platform::FileInfo& file() const { return file_; }
 
  private:
-  platform::Handle openOrCreate(const std::string& name, failure::ProgramPosition programPosition);
-  std::uint64_t findAppendStart(failure::ProgramPosition programPosition);
-  void writeBytes(std::string_view bytes, failure::ProgramPosition programPosition);
+  platform::Handle openOrCreate(const std::string& name);
+  platform::OsResult<platform::Handle> createOrOpenNew(const std::string& name);
+  std::uint64_t findAppendStart();
+  void writeBytes(std::string_view bytes);
 
   platform::FileSystem& files_;
-  run::OpenFileList& openFiles_;
+  input::OpenFileList& openFiles_;
   platform::Handle handle_ = -1;
+  platform::FileInfo file_;
   std::size_t column_ = 0;
   std::uint64_t appendStart_ = 0;
 };

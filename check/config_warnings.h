@@ -2,21 +2,24 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "run/bulletin_config.h"
+#include "config/config_reader.h"
 
 namespace parmoden::check {
 
+// In the order they are shown: the configuration file's, then the log's.
 enum class WarningKind {
+  ByteOrderMark,
   LineFeedLineEnds,
   CommaMovesValues,
   TextBehindQuote,
   QuoteLeftOpen,
-  MoreThanFifteenLines,
+  TextAfterLastValue,
   TrailingSpaces,
   ColourNotHexDigit,
+  LogLineFeedLineEnds,
+  LogWithoutLineEnd,
 };
 
 struct Warning {
@@ -24,10 +27,24 @@ struct Warning {
   std::string text;
 };
 
-// What usually goes wrong in the file as a sysop's editor shows it, line by line.
-std::vector<Warning> lineWarnings(std::string_view fileBytes);
+// What usually goes wrong in a configuration file, told from how the run's own reader saw each
+// value end.
+class ConfigWarnings {
+ public:
+  // Hands each value the reader reads to this collector; valid while the collector lives.
+  config::ConfigObserver observer();
+  std::vector<Warning> warnings() const;
 
-// What stands out in the first valuesRead values as the reader delivered them.
-std::vector<Warning> valueWarnings(const run::BulletinConfig& values, std::size_t valuesRead);
+ private:
+  void valueRead(std::size_t index, const config::ConfigValue& value);
+  void restRead(bool textLeft);
+  void warnAboutEnd(std::size_t index, const config::ConfigValue& value);
+  void warnAboutText(std::size_t index, const std::string& text);
+
+  std::vector<Warning> warnings_;
+  std::size_t droppedLineFeeds_ = 0;
+  std::size_t firstLineWithLineFeed_ = 0;
+  std::size_t lastLineWithComma_ = 0;
+};
 
 }  // namespace parmoden::check

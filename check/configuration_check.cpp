@@ -1,112 +1,144 @@
 #include "check/configuration_check.h"
 
-#include <array>
+#include <algorithm>
+#include <cstring>
 #include <iomanip>
 
 #include "check/error_meaning.h"
-#include "check/read_only_files.h"
 #include "check/visible_bytes.h"
 #include "failure/failure_report.h"
 #include "failure/os_error_map.h"
-#include "log/file_path.h"
-#include "log/log_reader.h"
-#include "run/config_reader.h"
-#include "run/open_file_list.h"
+#include "failure/program_positions.h"
+#include "input/control_bytes.h"
+#include "input/file_path.h"
+#include "platform/dry_run_file_system.h"
+#include "run/run_driver.h"
 
 namespace parmoden::check {
 namespace {
 
-// The check raises its failures with no program position; the run's own positions appear only
-// in the report of a configuration failure, which comes from the run's reader.
-constexpr failure::ProgramPosition kNoPosition = 0;
-constexpr std::size_t kReadPieceSize = 4096;
 constexpr int kFieldNameWidth = 22;
 
-// The raw bytes of a disk file, for the warnings; a device or a pipe is left unread.
-std::optional<std::string> fileBytes(platform::FileSystem& files, const std::string& name) {
-  platform::OsResult opened = files.openExisting(name, platform::AccessMode::ReadOnly);
-  if (opened.failed) return std::nullopt;
-  run::OpenFileList openFiles(files);
-  openFiles.add(platform::handleOf(opened));
-  platform::OsResult kind = files.deviceKind(platform::handleOf(opened));
-  if (failure::errorNumberOf(kind) != 0 ||
-      static_cast<platform::DeviceKind>(kind.value) != platform::DeviceKind::DiskFile) {
+StepFailure stepFailureOf(const failure::RunError& error) {
+  StepFailure failure{error.errorNumber(), {}, std::string(error.detail())};
+  if (!error.cause().call.empty()) {
+    failure.cause =
+        std::string(error.cause().call) + ": " + std::strerror(error.cause().systemError);
+  }
+  return failure;
+}
+
+// Takes one step of the run and keeps its failure; the first failure is the run's exit status.
+template <typename Step>
+std::optional<StepFailure> attempt(CheckReport& report, Step&& step) {
+  try {
+    step();
+    return std::nullopt;
+  } catch (const failure::RunError& error) {
+    if (report.firstError == 0) report.firstError = error.errorNumber();
+    return stepFailureOf(error);
+  }
+}
+
+// The name the run would open, when it is a file's name at all.
+std::optional<std::string> openedName(const std::string& path) {
+  try {
+    return input::preparePath(path).name;
+  } catch (const failure::RunError&) {
     return std::nullopt;
   }
-  std::string bytes;
-  std::array<char, kReadPieceSize> piece{};
-  for (;;) {
-    platform::OsResult got = files.read(platform::handleOf(opened), piece.data(), piece.size());
-    if (failure::errorNumberOf(got) != 0) return std::nullopt;
-    if (got.value == 0) return bytes;
-    bytes.append(piece.data(), static_cast<std::size_t>(got.value));
+}
+
+bool contains(const std::set<std::string>& names, const std::string& path) {
+  std::optional<std::string> name = openedName(path);
+  return name && names.contains(*name);
+}
+
+void readConfiguration(run::RunSteps& steps, CheckReport& report, ConfigWarnings& warnings) {
+  config::ConfigObserver observer = warnings.observer();
+  auto seeValue = observer.valueRead;
+  observer.valueRead = [&report, seeValue](std::size_t index, const config::ConfigValue& value) {
+    report.values.*config::kConfigFields[index].member = value.text;
+    report.valuesRead = index + 1;
+    seeValue(index, value);
+  };
+  try {
+    steps.readConfiguration(observer);
+  } catch (const failure::RunError& error) {
+    report.configFailure = error;
+    report.firstError = error.errorNumber();
   }
 }
 
-LogFinding checkLog(platform::FileSystem& files, const std::string& logPath) {
-  run::OpenFileList openFiles(files);
-  log::LogReader log(files, openFiles);
-  LogFinding finding;
-  try {
-    log.open(logPath, kNoPosition);
-  } catch (const failure::RunError& error) {
-    finding.openError = error.errorNumber();
-    return finding;
+void warnAboutLogLineEnds(const std::string& firstLine, bool endedByCarriageReturn,
+                          std::vector<Warning>& warnings) {
+  std::size_t lineFeeds =
+      static_cast<std::size_t>(std::count(firstLine.begin(), firstLine.end(), input::kLineFeed));
+  if (lineFeeds > 0) {
+    warnings.push_back(
+        {WarningKind::LogLineFeedLineEnds,
+         "the log's first line holds " + std::to_string(lineFeeds) +
+             " LF byte(s) without a CR: only a CR ends a log line, so a log with LF line ends "
+             "gives one bulletin row for the whole log, and a run stops with Error 15 at 629 once "
+             "that is longer than 32,750 bytes; have the log written with CR LF line ends"});
+  } else if (!endedByCarriageReturn) {
+    warnings.push_back({WarningKind::LogWithoutLineEnd,
+                        "the log has no line end at all: a run gives it one bulletin row; "
+                        "have the log written with CR LF line ends"});
   }
-  try {
-    finding.empty = log.atEnd(kNoPosition);
-  } catch (const failure::RunError& error) {
-    finding.firstReadError = error.errorNumber();
-  }
-  return finding;
 }
 
-BulletinFinding checkBulletin(platform::FileProbe& probe, const std::string& bulletinPath) {
-  log::PreparedPath prepared;
-  try {
-    prepared = log::preparePath(bulletinPath, kNoPosition);
-  } catch (const failure::RunError& error) {
-    return BulletinFinding{error.errorNumber(), false};
+// The first line is read as the run reads it, so that its line ends can be told.
+void readFirstLine(run::RunSteps& steps, CheckReport& report, LogFinding& log) {
+  std::string firstLine;
+  log.firstLineFailure = attempt(report, [&] { firstLine = steps.readLogLine(); });
+  if (!log.firstLineFailure) {
+    warnAboutLogLineEnds(firstLine, steps.log().lineEndedByCarriageReturn(), report.warnings);
   }
-  if (prepared.device != log::ReservedDevice::None) {
-    return BulletinFinding{failure::error_number::kDeviceNotFile, false};
-  }
-  platform::OsResult probed = probe.probeReadWrite(prepared.name);
-  if (int errorNumber = failure::errorNumberOf(probed); errorNumber != 0) {
-    return BulletinFinding{errorNumber, true};
-  }
-  switch (platform::probedFileOf(probed)) {
-    case platform::ProbedFile::Missing:
-      return BulletinFinding{0, false};
-    case platform::ProbedFile::CharacterDevice:
-      return BulletinFinding{failure::error_number::kDeviceNotFile, true};
-    case platform::ProbedFile::Pipe:
-      // The search for an old Ctrl-Z seeks, and a pipe refuses every seek.
-      return BulletinFinding{failure::mapOsError(platform::os_error::kOtherError), true};
-    case platform::ProbedFile::DiskFile:
-      break;
-  }
-  return BulletinFinding{0, true};
 }
 
-void append(std::vector<Warning>& warnings, std::vector<Warning> more) {
-  warnings.insert(warnings.end(), std::make_move_iterator(more.begin()),
-                  std::make_move_iterator(more.end()));
+// The run's opening steps, in the run's order; each is taken even when an earlier one failed, so
+// that one check tells every problem.
+void takeOpeningSteps(run::RunSteps& steps, const platform::DryRunFileSystem& dryRun,
+                      CheckReport& report) {
+  LogFinding log;
+  log.openFailure = attempt(report, [&] { steps.openLog(report.values.logPath); });
+  BulletinFinding bulletin;
+  bulletin.openFailure = attempt(report, [&] { steps.openBulletin(report.values.bulletinPath); });
+  bulletin.wouldBeCreated = contains(dryRun.created(), report.values.bulletinPath);
+  if (!log.openFailure) {
+    log.firstReadFailure = attempt(report, [&] { log.empty = steps.logAtEnd(); });
+    log.leftUnread = contains(dryRun.leftUnread(), report.values.logPath);
+    if (!log.firstReadFailure && !log.empty) readFirstLine(steps, report, log);
+  }
+  report.log = log;
+  report.bulletin = bulletin;
+}
+
+bool configFileMissing(const failure::RunError& error) {
+  return error.programPosition() == failure::position::kOpenConfig &&
+         error.errorNumber() == failure::mapOsError(platform::os_error::kFileNotFound);
 }
 
 std::string errorText(int errorNumber) {
   return "Error " + std::to_string(errorNumber) + ": " + std::string(errorMeaning(errorNumber));
 }
 
+std::string failureText(const StepFailure& failure) {
+  std::string text = errorText(failure.errorNumber);
+  if (!failure.cause.empty()) text += " (" + failure.cause + ")";
+  return text;
+}
+
 void printValues(const CheckReport& report, std::ostream& out) {
-  out << run::kConfigFileName << " in the current directory";
+  out << config::kConfigFileName << " in the current directory";
   if (report.valuesRead == 0) {
     out << '\n';
     return;
   }
   out << ":\n";
-  for (std::size_t index = 0; index < run::kConfigFields.size(); ++index) {
-    const run::ConfigField& field = run::kConfigFields[index];
+  for (std::size_t index = 0; index < config::kConfigFields.size(); ++index) {
+    const config::ConfigField& field = config::kConfigFields[index];
     out << std::setw(4) << index + 1 << "  " << std::left << std::setw(kFieldNameWidth)
         << field.name << std::right;
     if (index < report.valuesRead) {
@@ -118,13 +150,14 @@ void printValues(const CheckReport& report, std::ostream& out) {
 }
 
 std::string valueName(std::size_t index) {
-  return "value " + std::to_string(index + 1) + ", " + std::string(run::kConfigFields[index].name);
+  return "value " + std::to_string(index + 1) + ", " +
+         std::string(config::kConfigFields[index].name);
 }
 
 void printConfigFailure(const CheckReport& report, std::ostream& out) {
   const failure::RunError& error = *report.configFailure;
-  out << "\nThe configuration cannot be read: " << errorText(error.errorNumber()) << ".\n";
-  if (report.valuesRead < run::kConfigFields.size()) {
+  out << "\nThe configuration cannot be read: " << failureText(stepFailureOf(error)) << ".\n";
+  if (report.valuesRead < config::kConfigFields.size()) {
     if (error.errorNumber() == failure::error_number::kNothingLeftToRead) {
       out << "Nothing is left to read where " << valueName(report.valuesRead)
           << ", should begin.\n";
@@ -132,15 +165,27 @@ void printConfigFailure(const CheckReport& report, std::ostream& out) {
       out << "The " << valueName(report.valuesRead) << ", is longer than 32,750 bytes.\n";
     }
   }
+  if (!report.lookedIn.empty()) {
+    out << "It was looked for in " << report.lookedIn << ".\n";
+    for (const std::string& variant : report.caseVariants) {
+      out << "There is " << quotedVisible(variant)
+          << ", but names are case-sensitive: rename it to " << config::kConfigFileName << ".\n";
+    }
+  }
   out << "A run reports: " << failure::reportText(error) << '\n';
 }
 
 void printLog(const std::string& logPath, const LogFinding& log, std::ostream& out) {
   out << "\nLog " << quotedVisible(logPath) << ": ";
-  if (log.openError != 0) {
-    out << "cannot be opened for reading, " << errorText(log.openError) << '\n';
-  } else if (log.firstReadError != 0) {
-    out << "opens, but cannot be read, " << errorText(log.firstReadError) << '\n';
+  if (log.openFailure) {
+    out << "cannot be opened for reading, " << failureText(*log.openFailure) << '\n';
+  } else if (log.firstReadFailure) {
+    out << "opens, but cannot be read, " << failureText(*log.firstReadFailure) << '\n';
+  } else if (log.firstLineFailure) {
+    out << "opens, but its first line cannot be read, " << failureText(*log.firstLineFailure)
+        << '\n';
+  } else if (log.leftUnread) {
+    out << "opens; it is a pipe or a device, which a check does not read\n";
   } else {
     out << "exists and can be read" << (log.empty ? ", but holds no line to translate" : "")
         << '\n';
@@ -150,15 +195,15 @@ void printLog(const std::string& logPath, const LogFinding& log, std::ostream& o
 void printBulletin(const std::string& bulletinPath, const BulletinFinding& bulletin,
                    std::ostream& out) {
   out << "Bulletin " << quotedVisible(bulletinPath) << ": ";
-  if (bulletin.isTheLog) {
-    out << "is the log itself, which a run does not append to, " << errorText(bulletin.openError)
-        << '\n';
-  } else if (bulletin.openError != 0) {
-    out << "cannot be appended to, " << errorText(bulletin.openError) << '\n';
-  } else if (bulletin.exists) {
-    out << "exists and can be appended to\n";
-  } else {
+  if (bulletin.openFailure && !bulletin.openFailure->detail.empty()) {
+    out << "is the log itself, which a run does not append to, "
+        << failureText(*bulletin.openFailure) << '\n';
+  } else if (bulletin.openFailure) {
+    out << "cannot be appended to, " << failureText(*bulletin.openFailure) << '\n';
+  } else if (bulletin.wouldBeCreated) {
     out << "does not exist yet, and a run can create it\n";
+  } else {
+    out << "exists and can be appended to\n";
   }
 }
 
@@ -168,50 +213,38 @@ void printWarnings(const std::vector<Warning>& warnings, std::ostream& out) {
   for (const Warning& warning : warnings) out << "  - " << warning.text << '\n';
 }
 
-void printResult(int exitStatus, std::ostream& out) {
+void printResult(const CheckReport& report, std::ostream& out) {
   out << '\n';
-  if (exitStatus == 0) {
-    out << "A run would get past its opening steps.\n";
+  if (report.firstError != 0) {
+    out << "A run would stop with " << errorText(report.firstError) << ".\n";
+  } else if (!report.warnings.empty()) {
+    out << "A run would get past its opening steps, but see the warnings.\n";
   } else {
-    out << "A run would stop with " << errorText(exitStatus) << ".\n";
+    out << "A run would get past its opening steps.\n";
   }
 }
 
 }  // namespace
 
 int CheckReport::exitStatus() const {
-  if (configFailure) return configFailure->errorNumber();
-  // In the order of the run: open the log, open the bulletin, then the first end test.
-  for (int errorNumber : {log ? log->openError : 0, bulletin ? bulletin->openError : 0,
-                          log ? log->firstReadError : 0}) {
-    if (errorNumber != 0) return errorNumber;
-  }
-  return 0;
+  if (firstError != 0) return firstError;
+  return warnings.empty() ? 0 : kWarningsExitStatus;
 }
 
-CheckReport checkConfiguration(platform::FileSystem& files, platform::FileProbe& probe) {
-  ReadOnlyFiles readOnly(files);
+CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe& probe) {
+  platform::DryRunFileSystem dryRun(files, probe);
   CheckReport report;
-  if (std::optional<std::string> bytes = fileBytes(readOnly, run::kConfigFileName)) {
-    report.warnings = lineWarnings(*bytes);
+  ConfigWarnings warnings;
+  {
+    run::RunSteps steps(dryRun);
+    readConfiguration(steps, report, warnings);
+    report.warnings = warnings.warnings();
+    if (!report.configFailure) takeOpeningSteps(steps, dryRun, report);
+    steps.endRun();
   }
-  run::OpenFileList openFiles(readOnly);
-  try {
-    run::loadConfig(readOnly, openFiles, [&report](std::size_t index, const std::string& value) {
-      report.values.*run::kConfigFields[index].member = value;
-      report.valuesRead = index + 1;
-    });
-  } catch (const failure::RunError& error) {
-    report.configFailure = error;
-  }
-  append(report.warnings, valueWarnings(report.values, report.valuesRead));
-  if (report.configFailure) return report;
-  report.log = checkLog(readOnly, report.values.logPath);
-  report.bulletin = checkBulletin(probe, report.values.bulletinPath);
-  if (report.log->openError == 0 && report.bulletin->openError == 0 && report.bulletin->exists &&
-      probe.sameFile(report.values.logPath, report.values.bulletinPath)) {
-    report.bulletin->isTheLog = true;
-    report.bulletin->openError = failure::mapOsError(platform::os_error::kSharingViolation);
+  if (report.configFailure && configFileMissing(*report.configFailure)) {
+    report.lookedIn = probe.currentDirectory();
+    report.caseVariants = probe.namesDifferingOnlyInCase(config::kConfigFileName);
   }
   return report;
 }
@@ -222,7 +255,7 @@ void printReport(const CheckReport& report, std::ostream& out) {
   if (report.log) printLog(report.values.logPath, *report.log, out);
   if (report.bulletin) printBulletin(report.values.bulletinPath, *report.bulletin, out);
   printWarnings(report.warnings, out);
-  printResult(report.exitStatus(), out);
+  printResult(report, out);
 }
 
 }  // namespace parmoden::check

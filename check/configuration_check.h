@@ -7,39 +7,56 @@
 #include <vector>
 
 #include "check/config_warnings.h"
+#include "config/bulletin_config.h"
 #include "failure/run_error.h"
 #include "platform/file_probe.h"
 #include "platform/file_system.h"
-#include "run/bulletin_config.h"
 
 namespace parmoden::check {
 
+// A step of the run that failed: its error number and, when a system call refused, which one.
+struct StepFailure {
+  int errorNumber = 0;
+  std::string cause;   // "open: Permission denied", or empty
+  std::string detail;  // a rule of the run that refused, or empty
+};
+
 struct LogFinding {
-  int openError = 0;       // what opening the log meets, 0 when it opens
-  int firstReadError = 0;  // what the end test before the first line meets
-  bool empty = false;      // no line to translate
+  std::optional<StepFailure> openFailure;
+  std::optional<StepFailure> firstReadFailure;  // what the end test before the first line meets
+  std::optional<StepFailure> firstLineFailure;  // what reading the first line meets
+  bool empty = false;                           // no line to translate
+  bool leftUnread = false;                      // a pipe or a device, which a check does not read
 };
 
 struct BulletinFinding {
-  int openError = 0;
-  bool exists = false;
-  bool isTheLog = false;  // a run refuses to append to the log it reads
+  std::optional<StepFailure> openFailure;
+  bool wouldBeCreated = false;
 };
 
-// What a run would meet in its opening steps, found without writing or creating anything.
+// What a run would meet in its opening steps, found by taking those steps over files that refuse
+// every change.
 struct CheckReport {
-  run::BulletinConfig values;
+  config::BulletinConfig values;
   std::size_t valuesRead = 0;
   std::optional<failure::RunError> configFailure;
   std::optional<LogFinding> log;  // both absent when the configuration cannot be read
   std::optional<BulletinFinding> bulletin;
   std::vector<Warning> warnings;
+  int firstError = 0;  // the error number a run would report first, or 0
+  // Where PARMODEN.CFG was looked for, and names there that differ from it only in case; filled
+  // in when it is missing.
+  std::string lookedIn;
+  std::vector<std::string> caseVariants;
 
-  // 0, or the error number a run would report first.
+  // The error number a run would stop with; else kWarningsExitStatus when there are warnings.
   int exitStatus() const;
 };
 
-CheckReport checkConfiguration(platform::FileSystem& files, platform::FileProbe& probe);
+// No error number of a run is 1, so a script can tell warnings from errors.
+inline constexpr int kWarningsExitStatus = 1;
+
+CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe& probe);
 
 void printReport(const CheckReport& report, std::ostream& out);
 

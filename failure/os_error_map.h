@@ -1,19 +1,25 @@
 #pragma once
 
-#include <cstdint>
-
 #include "failure/run_error.h"
 #include "platform/os_result.h"
 
 namespace parmoden::failure {
 
+// The error number of an extended error code of the file services.
 int mapOsError(int osErrorCode);
 
 // The error number of a call's outcome, 0 when it succeeded: a device error recorded during the
 // call counts first, even when the call itself reports success.
-int errorNumberOf(const platform::OsResult& result);
+int errorNumberOf(const platform::OsOutcome& outcome);
 
-// The call's value, or the RunError its outcome stands for, raised at the given step.
-std::uint64_t checked(const platform::OsResult& result, ProgramPosition programPosition);
+// The call's value; a refusal or a device error is raised as the RunError it stands for, with no
+// position: the step that made the call adds its own.
+template <typename T>
+T valueOrRaise(const platform::OsResult<T>& result) {
+  if (int errorNumber = errorNumberOf(result); errorNumber != 0) {
+    throw RunError(errorNumber, result.cause);
+  }
+  return result.value;
+}
 
 }  // namespace parmoden::failure

@@ -2,28 +2,20 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
+#include <string_view>
+
+#include "platform/os_result.h"
 
 namespace parmoden::failure {
 
 using ProgramPosition = std::uint32_t;
+inline constexpr ProgramPosition kNoPosition = 0;
 
-// A failure that ends the run: what failed and at which step.
-class RunError : public std::exception {
- public:
-  RunError(int errorNumber, ProgramPosition programPosition)
-      : errorNumber_(errorNumber), programPosition_(programPosition) {}
-
-  int errorNumber() const { return errorNumber_; }
-  ProgramPosition programPosition() const { return programPosition_; }
-  const char* what() const noexcept override { return "run error"; }
-
- private:
-  int errorNumber_;
-  ProgramPosition programPosition_;
-};
-
+// The run's own error numbers; every other number is the translation of a system refusal.
 namespace error_number {
 inline constexpr int kOutOfMemory = 7;
+inline constexpr int kOutOfStringSpace = 14;
 inline constexpr int kStringTooLong = 15;
 inline constexpr int kDeviceNotFile = 54;
 inline constexpr int kDiskFull = 61;
@@ -31,8 +23,51 @@ inline constexpr int kNothingLeftToRead = 62;
 inline constexpr int kBadFileName = 64;
 }  // namespace error_number
 
-[[noreturn]] inline void raiseRunError(int errorNumber, ProgramPosition programPosition) {
-  throw RunError(errorNumber, programPosition);
+// A failure that ends the run: what failed and, once the step that met it is known, at which step.
+// The services raise it without a position; the step adds its own on the way out.
+class RunError : public std::exception {
+ public:
+  explicit RunError(int errorNumber, platform::SystemCause cause = {}, std::string_view detail = {})
+      : errorNumber_(errorNumber), cause_(cause), detail_(detail) {}
+  RunError(int errorNumber, ProgramPosition programPosition)
+      : errorNumber_(errorNumber), programPosition_(programPosition) {}
+
+  int errorNumber() const { return errorNumber_; }
+  ProgramPosition programPosition() const { return programPosition_; }
+  // The system call that was refused, when one was.
+  const platform::SystemCause& cause() const { return cause_; }
+  // A rule of the run that refused, when no system call did.
+  std::string_view detail() const { return detail_; }
+  const char* what() const noexcept override { return "run error"; }
+
+  // The innermost step that knows its position keeps it.
+  void attachPosition(ProgramPosition programPosition) {
+    if (programPosition_ == kNoPosition) programPosition_ = programPosition;
+  }
+
+ private:
+  int errorNumber_;
+  ProgramPosition programPosition_ = kNoPosition;
+  platform::SystemCause cause_;
+  std::string_view detail_;
+};
+
+[[noreturn]] inline void raiseRunError(int errorNumber) {
+  throw RunError(errorNumber);
+}
+
+// Runs one step of the run: a failure raised inside, running out of memory included, leaves it
+// with the step's position.
+template <typename Step>
+decltype(auto) atStep(ProgramPosition programPosition, Step&& step) {
+  try {
+    return step();
+  } catch (RunError& error) {
+    error.attachPosition(programPosition);
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw RunError(error_number::kOutOfMemory, programPosition);
+  }
 }
 
 }  // namespace parmoden::failure

@@ -2,40 +2,40 @@
 // stops with "nothing left" or "too long" at the step of the value under way.
 #include <optional>
 
+#include "config/config_reader.h"
+#include "failure/program_positions.h"
 #include "failure/run_error.h"
 #include "fuzz_support.h"
-#include "run/config_reader.h"
 
 namespace parmoden::fuzz {
 namespace {
 
-constexpr failure::ProgramPosition kFirstValuePosition = 275;
-constexpr failure::ProgramPosition kValuePositionStep = 17;
-constexpr failure::ProgramPosition kLastValuePosition = 513;
+namespace position = failure::position;
 
 struct Loaded {
-  std::optional<run::BulletinConfig> config;
+  std::optional<config::BulletinConfig> config;
   int errorNumber = 0;
   failure::ProgramPosition programPosition = 0;
   std::size_t filesLeftOpen = 0;
 };
 
 Loaded load(const std::string& bytes, bool readsAsPipe) {
-  MemoryFiles files;
+  MemoryFileSystem files;
+  files.recordsCalls = false;
   files.readsAsPipe = readsAsPipe;
-  files.files[run::kConfigFileName] = bytes;
+  files.files[config::kConfigFileName] = bytes;
   Loaded loaded;
   {
-    run::OpenFileList openFiles(files);
+    input::OpenFileList openFiles(files);
     try {
-      loaded.config = run::loadConfig(files, openFiles);
+      loaded.config = config::loadConfig(files, openFiles);
     } catch (const failure::RunError& error) {
       loaded.errorNumber = error.errorNumber();
       loaded.programPosition = error.programPosition();
     }
-    loaded.filesLeftOpen = files.openCount();
+    loaded.filesLeftOpen = files.openHandleCount();
   }
-  require(files.openCount() == 0, "the end of the run releases the configuration file");
+  require(files.openHandleCount() == 0, "the end of the run releases the configuration file");
   return loaded;
 }
 
@@ -65,9 +65,11 @@ std::size_t longestPossibleValue(std::string_view bytes) {
   return longest;
 }
 
-bool isValuePosition(failure::ProgramPosition position) {
-  return position >= kFirstValuePosition && position <= kLastValuePosition &&
-         (position - kFirstValuePosition) % kValuePositionStep == 0;
+bool isValuePosition(failure::ProgramPosition programPosition) {
+  for (std::size_t k = 0; k < position::kConfigValueCount; ++k) {
+    if (programPosition == position::configValue(k)) return true;
+  }
+  return false;
 }
 
 void checkFailure(const Loaded& loaded, std::string_view bytes) {
@@ -81,10 +83,10 @@ void checkFailure(const Loaded& loaded, std::string_view bytes) {
   require(loaded.filesLeftOpen == 1, "a failed read leaves the file open for the end of the run");
 }
 
-void checkValues(const run::BulletinConfig& config, std::size_t fileSize,
+void checkValues(const config::BulletinConfig& config, std::size_t fileSize,
                  std::size_t filesLeftOpen) {
   std::size_t keptBytes = 0;
-  for (const run::ConfigField& field : run::kConfigFields) {
+  for (const config::ConfigField& field : config::kConfigFields) {
     const std::string& value = config.*field.member;
     require(value.size() <= kMaxStringLength, "a value holds at most 32,750 bytes");
     keptBytes += value.size();
@@ -111,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               fromPipe.programPosition == fromDisk.programPosition,
           "a pipe fails where the file fails");
   if (fromDisk.config) {
-    for (const parmoden::run::ConfigField& field : parmoden::run::kConfigFields) {
+    for (const parmoden::config::ConfigField& field : parmoden::config::kConfigFields) {
       require((*fromPipe.config).*field.member == (*fromDisk.config).*field.member,
               "a pipe gives the values the file gives");
     }

@@ -1,5 +1,6 @@
 // Any bytes as the log: the reader gives exactly the lines of the text before the first Ctrl-Z,
 // from a file as from a pipe, and stops with "too long" at the first line over 32,750 bytes.
+#include "failure/program_positions.h"
 #include "failure/run_error.h"
 #include "fuzz_support.h"
 #include "log/log_reader.h"
@@ -7,8 +8,8 @@
 namespace parmoden::fuzz {
 namespace {
 
-constexpr failure::ProgramPosition kEndTestPosition = 582;
-constexpr failure::ProgramPosition kReadLinePosition = 629;
+namespace position = failure::position;
+using failure::atStep;
 constexpr const char* kLogPath = "toss.log";
 
 struct ReadOutcome {
@@ -18,18 +19,20 @@ struct ReadOutcome {
 };
 
 ReadOutcome readWholeLog(const std::string& bytes, bool readsAsPipe) {
-  MemoryFiles files;
+  MemoryFileSystem files;
+  files.recordsCalls = false;
   files.readsAsPipe = readsAsPipe;
   files.files[kLogPath] = bytes;
-  run::OpenFileList openFiles(files);
+  input::OpenFileList openFiles(files);
   log::LogReader reader(files, openFiles);
   ReadOutcome outcome;
+  auto atEnd = [&] { return atStep(position::kEndTest, [&] { return reader.atEnd(); }); };
   try {
-    reader.open(kLogPath, kEndTestPosition);
-    while (!reader.atEnd(kEndTestPosition)) {
-      outcome.lines.push_back(reader.readLine(kReadLinePosition));
+    atStep(position::kOpenLog, [&] { reader.open(kLogPath); });
+    while (!atEnd()) {
+      outcome.lines.push_back(atStep(position::kReadLine, [&] { return reader.readLine(); }));
     }
-    require(reader.atEnd(kEndTestPosition), "the end of the log stays the end");
+    require(atEnd(), "the end of the log stays the end");
   } catch (const failure::RunError& error) {
     outcome.errorNumber = error.errorNumber();
     outcome.programPosition = error.programPosition();
@@ -46,7 +49,7 @@ void checkAgainstText(const ReadOutcome& outcome, std::string_view text) {
   }
   if (readable < expected.size()) {
     require(outcome.errorNumber == failure::error_number::kStringTooLong &&
-                outcome.programPosition == kReadLinePosition,
+                outcome.programPosition == position::kReadLine,
             "a line over 32,750 bytes stops the reading with 15");
   } else {
     require(outcome.errorNumber == 0, "a log of readable lines is read without a failure");

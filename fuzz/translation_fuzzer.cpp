@@ -4,21 +4,16 @@
 #include <array>
 #include <optional>
 
-#include "bulletin/bulletin_writer.h"
+#include "config/bulletin_config.h"
+#include "failure/program_positions.h"
 #include "failure/run_error.h"
 #include "fuzz_support.h"
-#include "log/line_translator.h"
-#include "log/log_reader.h"
-#include "run/bulletin_config.h"
 #include "run/run_driver.h"
 
 namespace parmoden::fuzz {
 namespace {
 
-using run::kEndTestPosition;
-using run::kOpenBulletinPosition;
-using run::kOpenLogPosition;
-using run::kReadLinePosition;
+namespace position = failure::position;
 constexpr const char* kLogPath = "toss.log";
 constexpr const char* kBulletinPath = "bulletin.bbs";
 constexpr std::string_view kColourCode = "@X0";
@@ -44,12 +39,12 @@ bool allColoursShort(const ColourSet& set) {
   return true;
 }
 
-run::BulletinConfig configWith(const ColourSet& set) {
-  run::BulletinConfig config;
+config::BulletinConfig configWith(const ColourSet& set) {
+  config::BulletinConfig config;
   config.logPath = kLogPath;
   config.bulletinPath = kBulletinPath;
   for (std::size_t k = 0; k < set.colours.size(); ++k) {
-    config.*run::kConfigFields[k + 2].member = set.colours[k];
+    config.*config::kConfigFields[k + 2].member = set.colours[k];
   }
   return config;
 }
@@ -59,24 +54,21 @@ struct Translated {
   std::optional<failure::RunError> failure;
 };
 
-Translated translate(const std::string& log, const run::BulletinConfig& config) {
-  MemoryFiles files;
+Translated translate(const std::string& log, const config::BulletinConfig& config) {
+  MemoryFileSystem files;
+  files.recordsCalls = false;
   files.files[kLogPath] = log;
   Translated translated;
   {
-    run::OpenFileList openFiles(files);
+    run::RunSteps steps(files);
     try {
-      log::LogReader reader(files, openFiles);
-      reader.open(config.logPath, kOpenLogPosition);
-      bulletin::BulletinWriter writer(files, openFiles);
-      writer.openAppend(config.bulletinPath, kOpenBulletinPosition);
-      log::LineTranslator translator(config, writer);
-      while (!reader.atEnd(kEndTestPosition)) {
-        translator.translateLine(reader.readLine(kReadLinePosition));
-      }
+      steps.openLog(config.logPath);
+      steps.openBulletin(config.bulletinPath);
+      steps.translateLog(config);
     } catch (const failure::RunError& error) {
       translated.failure = error;
     }
+    steps.endRun();
   }
   translated.bulletin = files.files[kBulletinPath];
   return translated;
@@ -119,7 +111,7 @@ void checkBulletin(const Translated& translated, const ColourSet& set,
   if (readable < logLines.size()) {
     require(translated.failure &&
                 translated.failure->errorNumber() == failure::error_number::kStringTooLong &&
-                translated.failure->programPosition() == kReadLinePosition,
+                translated.failure->programPosition() == position::kReadLine,
             "a log line over 32,750 bytes stops the run with 15 at its read");
   } else {
     require(!translated.failure, "a log of readable lines is translated without a failure");

@@ -3,112 +3,121 @@
 #include <algorithm>
 
 #include "failure/os_error_map.h"
-#include "log/file_path.h"
-#include "log/open_for_reading.h"
-#include "log/staged_text.h"
+#include "input/bounded_text.h"
+#include "input/control_bytes.h"
+#include "input/file_path.h"
+#include "input/open_for_reading.h"
 
 namespace parmoden::log {
 namespace {
 
-constexpr int kCarriageReturn = 0x0D;
-constexpr int kLineFeed = 0x0A;
-constexpr int kEndOfText = 0x1A;
+using input::BlockReader;
+using input::kCarriageReturn;
+using input::kCtrlZ;
+using input::kLineFeed;
 
 // How many of the bytes belong to the line before a CR or a Ctrl-Z stops it.
 std::size_t lineTextLength(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find(static_cast<char>(kCarriageReturn)));
-  return std::min(bytes.find(static_cast<char>(kEndOfText)), bytes.size());
+  bytes = bytes.substr(0, bytes.find(kCarriageReturn));
+  return std::min(bytes.find(kCtrlZ), bytes.size());
+}
+
+[[noreturn]] void refuseKeyboard() {
+  failure::raiseRunError(failure::error_number::kDeviceNotFile);
 }
 
 }  // namespace
 
-void LogReader::open(const std::string& path, failure::ProgramPosition programPosition) {
-  PreparedPath prepared = preparePath(path, programPosition);
+void LogReader::open(const std::string& path) {
+  input::PreparedPath prepared = input::preparePath(path);
   switch (prepared.device) {
-    case ReservedDevice::None:
-    case ReservedDevice::SerialPort:
-      openFile(prepared.name, programPosition);
+    case input::ReservedDevice::None:
+    case input::ReservedDevice::SerialPort:
+      openFile(prepared.name);
       return;
-    case ReservedDevice::Keyboard:
+    case input::ReservedDevice::Keyboard:
       source_ = Source::Keyboard;
       return;
     default:
-      failure::raiseRunError(failure::error_number::kDeviceNotFile, programPosition);
+      failure::raiseRunError(failure::error_number::kDeviceNotFile);
   }
 }
 
-void LogReader::openFile(const std::string& name, failure::ProgramPosition programPosition) {
-  OpenedFile opened = openForReading(files_, openFiles_, name, programPosition);
+void LogReader::openFile(const std::string& name) {
+  input::OpenedFile opened = input::openForReading(files_, openFiles_, name);
   handle_ = opened.handle;
-  if (opened.kind == platform::DeviceKind::CharacterDevice) {
+  file_ = opened.info;
+  if (opened.info.kind == platform::DeviceKind::CharacterDevice) {
     source_ = Source::CharacterDevice;
-    failure::checked(files_.setRawMode(handle_), programPosition);
+    failure::valueOrRaise(files_.setRawMode(handle_));
     return;
   }
   source_ = Source::Blocks;
-  block_.emplace(files_, handle_, opened.kind);
-  block_->fillFirst(programPosition);
+  block_.emplace(files_, handle_, opened.info.kind);
+  block_->fillFirst();
 }
 
-bool LogReader::atEnd(failure::ProgramPosition programPosition) {
+bool LogReader::atEnd() {
   switch (source_) {
     case Source::Blocks: {
-      int next = block_->peek(programPosition);
-      return next == ReadBlock::kNoByte || next == kEndOfText;
+      int next = block_->peek();
+      return next == BlockReader::kNoByte || next == kCtrlZ;
     }
     case Source::CharacterDevice:
-      return failure::checked(files_.inputWaiting(handle_), programPosition) == 0;
+      return !failure::valueOrRaise(files_.inputWaiting(handle_));
     case Source::Keyboard:
       break;
   }
-  failure::raiseRunError(failure::error_number::kDeviceNotFile, programPosition);
+  refuseKeyboard();
 }
 
-std::string LogReader::readLine(failure::ProgramPosition programPosition) {
-  if (source_ == Source::CharacterDevice) return readDeviceLine(programPosition);
-  if (source_ == Source::Keyboard) {
-    failure::raiseRunError(failure::error_number::kDeviceNotFile, programPosition);
-  }
-  return readBlockLine(programPosition);
+std::string LogReader::readLine() {
+  if (source_ == Source::CharacterDevice) return readDeviceLine();
+  if (source_ == Source::Keyboard) refuseKeyboard();
+  return readBlockLine();
 }
 
-std::string LogReader::readBlockLine(failure::ProgramPosition programPosition) {
-  StagedText line;
+std::string LogReader::readBlockLine() {
+  input::BoundedText line;
   for (;;) {
-    int next = block_->peek(programPosition);
-    if (next == ReadBlock::kNoByte || next == kEndOfText) break;
+    int next = block_->peek();
+    if (next == BlockReader::kNoByte || next == kCtrlZ) break;
     // The block's bytes up to the line end go over at once; peek refills only when they are used
     // up.
-    std::string_view unread = block_->unread();
-    std::size_t textLength = lineTextLength(unread);
-    line.add(unread.substr(0, textLength), programPosition);
+    std::string_view buffered = block_->bufferedBytes();
+    std::size_t textLength = lineTextLength(buffered);
+    line.add(buffered.substr(0, textLength));
     block_->consume(textLength);
-    if (textLength < unread.size() && unread[textLength] == kCarriageReturn) {
+    if (textLength < buffered.size() && buffered[textLength] == kCarriageReturn) {
       block_->consume();
       // The LF of a CR LF may arrive with the next block; peek refills for it.
-      if (block_->peek(programPosition) == kLineFeed) block_->consume();
-      return line.take(programPosition);
+      if (block_->peek() == kLineFeed) block_->consume();
+      endedByCarriageReturn_ = true;
+      return line.take();
     }
   }
-  if (line.empty())
-    failure::raiseRunError(failure::error_number::kNothingLeftToRead, programPosition);
-  return line.take(programPosition);
+  if (line.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead);
+  endedByCarriageReturn_ = false;
+  return line.take();
 }
 
 // A character device is read one byte per read with nothing read ahead, so an LF behind the CR
 // stays for the next line and a Ctrl-Z is used up.
-std::string LogReader::readDeviceLine(failure::ProgramPosition programPosition) {
-  StagedText line;
+std::string LogReader::readDeviceLine() {
+  input::BoundedText line;
   for (;;) {
     char byte = 0;
-    if (failure::checked(files_.read(handle_, &byte, 1), programPosition) == 0) break;
-    if (byte == kEndOfText) break;
-    if (byte == kCarriageReturn) return line.take(programPosition);
-    line.add(byte, programPosition);
+    if (failure::valueOrRaise(files_.read(handle_, &byte, 1)) == 0) break;
+    if (byte == kCtrlZ) break;
+    if (byte == kCarriageReturn) {
+      endedByCarriageReturn_ = true;
+      return line.take();
+    }
+    line.add(byte);
   }
-  if (line.empty())
-    failure::raiseRunError(failure::error_number::kNothingLeftToRead, programPosition);
-  return line.take(programPosition);
+  if (line.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead);
+  endedByCarriageReturn_ = false;
+  return line.take();
 }
 
 }  // namespace parmoden::log

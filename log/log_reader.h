@@ -3,10 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "failure/run_error.h"
-#include "log/read_block.h"
+#include "input/block_reader.h"
+#include "input/open_file_list.h"
 #include "platform/file_system.h"
-#include "run/open_file_list.h"
 
 namespace parmoden::log {
 
@@ -14,30 +13,31 @@ namespace parmoden::log {
 // end, and a Ctrl-Z ends the text without ever being passed.
 class LogReader {
  public:
-  LogReader(platform::FileSystem& files, run::OpenFileList& openFiles)
+  LogReader(platform::FileReader& files, input::OpenFileList& openFiles)
       : files_(files), openFiles_(openFiles) {}
 
-  void open(const std::string& path, failure::ProgramPosition programPosition);
-  bool atEnd(failure::ProgramPosition programPosition);
-  std::string readLine(failure::ProgramPosition programPosition);
+  void open(const std::string& path);
+  bool atEnd();
+  std::string readLine();
   // The open file, if the log is one; the keyboard is not.
-  std::optional<platform::Handle> handle() const {
-    if (source_ == Source::Keyboard) return std::nullopt;
-    return handle_;
-  }
+  std::optional<platform::FileInfo> file() const { return file_; }
+  // Whether a CR ended the last line read, rather than the end of the text.
+  bool lineEndedByCarriageReturn() const { return endedByCarriageReturn_; }
 
  private:
   enum class Source { Blocks, CharacterDevice, Keyboard };
 
-  void openFile(const std::string& name, failure::ProgramPosition programPosition);
-  std::string readBlockLine(failure::ProgramPosition programPosition);
-  std::string readDeviceLine(failure::ProgramPosition programPosition);
+  void openFile(const std::string& name);
+  std::string readBlockLine();
+  std::string readDeviceLine();
 
-  platform::FileSystem& files_;
-  run::OpenFileList& openFiles_;
+  platform::FileReader& files_;
+  input::OpenFileList& openFiles_;
   Source source_ = Source::Blocks;
   platform::Handle handle_ = -1;
-  std::optional<ReadBlock> block_;
+  std::optional<platform::FileInfo> file_;
+  std::optional<input::BlockReader> block_;
+  bool endedByCarriageReturn_ = false;
 };
 
 }  // namespace parmoden::log

@@ -1,29 +1,29 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "platform/os_result.h"
+#include "platform/file_system.h"
 
 namespace parmoden::platform {
 
-// What a probe found at a path that an open would accept.
-enum class ProbedFile : std::uint64_t { Missing, DiskFile, Pipe, CharacterDevice };
+enum class Access { Read, ReadWrite };
 
-// Asks about a file without opening or creating it, so that a check changes nothing.
+// Asks what an open or a creation would meet without opening or creating anything, so that a dry
+// run changes nothing and never waits on a pipe or a device.
 class FileProbe {
  public:
   virtual ~FileProbe() = default;
 
-  // What opening the path for reading and writing, or creating it when it is missing, would meet:
-  // the refusal the open or the creation would get, or success with the ProbedFile as value.
-  virtual OsResult probeReadWrite(const std::string& path) = 0;
-  // Whether both paths name one existing file, under whatever names or links.
-  virtual bool sameFile(const std::string& first, const std::string& second) = 0;
-};
+  // The refusal an open of the existing file would get, or what the file is.
+  virtual OsResult<DeviceKind> probeExisting(const std::string& path, Access access) = 0;
+  // The refusal the creation of the file would get.
+  virtual OsResult<Done> probeCreate(const std::string& path) = 0;
 
-inline ProbedFile probedFileOf(const OsResult& probed) {
-  return static_cast<ProbedFile>(probed.value);
-}
+  // Where relative names are looked up, for telling a sysop where a file was looked for.
+  virtual std::string currentDirectory() = 0;
+  // The names in the current directory that are the given one in another case ("parmoden.cfg").
+  virtual std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) = 0;
+};
 
 }  // namespace parmoden::platform

@@ -10,34 +10,52 @@ namespace parmoden::platform {
 
 using Handle = int;
 
-enum class AccessMode { ReadOnly, ReadWrite };
-
 // How a handle is read: a disk file by seek and read, a pipe by read alone, a character device
 // one byte at a time.
-enum class DeviceKind : std::uint64_t { DiskFile, Pipe, CharacterDevice };
+enum class DeviceKind { DiskFile, Pipe, CharacterDevice };
+
+// Two handles on one file, under whatever names or links, have the same identity.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileInfo {
+  DeviceKind kind = DeviceKind::DiskFile;
+  FileIdentity identity;
+};
 
 enum class SeekOrigin { Start, End };
 
-// The file services the run uses. Every call answers with an OsResult and never throws, so a
-// stand-in can make any single call fail, write short or record a device error.
-class FileSystem {
+// The file services a reader needs; its type says it never changes a file. Every call answers
+// with an OsResult and never throws, so a stand-in can make any single call fail or record a
+// device error.
+class FileReader {
  public:
-  virtual ~FileSystem() = default;
+  virtual ~FileReader() = default;
 
-  virtual OsResult openExisting(const std::string& path, AccessMode mode) = 0;
-  virtual OsResult create(const std::string& path) = 0;
-  virtual OsResult deviceKind(Handle handle) = 0;
-  virtual OsResult sameFile(Handle first, Handle second) = 0;  // value 1 when both name one file
-  virtual OsResult setRawMode(Handle handle) = 0;
-  virtual OsResult inputWaiting(Handle handle) = 0;  // value 1 when a byte can be read at once
-  virtual OsResult seek(Handle handle, std::uint64_t offset, SeekOrigin origin) = 0;
-  virtual OsResult read(Handle handle, char* buffer, std::size_t count) = 0;
-  virtual OsResult write(Handle handle, const char* bytes, std::size_t count) = 0;
-  virtual OsResult close(Handle handle) = 0;
+  virtual OsResult<Handle> openForReading(const std::string& path) = 0;
+  virtual OsResult<FileInfo> describe(Handle handle) = 0;
+  virtual OsResult<Done> setRawMode(Handle handle) = 0;
+  virtual OsResult<bool> inputWaiting(Handle handle) = 0;  // a byte can be read at once
+  virtual OsResult<std::uint64_t> seek(Handle handle, std::uint64_t offset, SeekOrigin origin) = 0;
+  virtual OsResult<std::size_t> read(Handle handle, char* buffer, std::size_t count) = 0;
+  virtual OsResult<Done> close(Handle handle) = 0;
 };
 
-inline Handle handleOf(const OsResult& opened) {
-  return static_cast<Handle>(opened.value);
-}
+// The reader's services and those that change files.
+class FileSystem : public FileReader {
+ public:
+  // An existing file, for reading and writing.
+  virtual OsResult<Handle> openForUpdate(const std::string& path) = 0;
+  // A new file; a name that exists, even as a link to nowhere, is refused.
+  virtual OsResult<Handle> create(const std::string& path) = 0;
+  // A count below the one asked for means the disk took no more.
+  virtual OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) = 0;
+  // Holds the file for this run alone until it is closed, waiting a bounded time for a run that
+  // holds it now; a file system that keeps no locks lets every run through.
+  virtual OsResult<Done> lockForAppending(Handle handle) = 0;
+};
 
 }  // namespace parmoden::platform

@@ -1,45 +1,106 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace parmoden::platform {
 
-// Outcome of one operating-system call, in the terms of the DOS services the run was written for:
-// a refusal carries an extended error code, and a device error met during the call is recorded
-// beside the result instead of being put to the user.
-struct OsResult {
-  static constexpr int kNoDeviceError = -1;
-
-  bool failed = false;
-  int osError = 0;
-  int deviceError = kNoDeviceError;
-  std::uint64_t value = 0;  // handle, byte count or file position, as the call gives
-
-  static OsResult success(std::uint64_t value = 0) {
-    return OsResult{false, 0, kNoDeviceError, value};
-  }
-  static OsResult refusal(int osError) { return OsResult{true, osError, kNoDeviceError, 0}; }
-  bool hasDeviceError() const { return deviceError != kNoDeviceError; }
-};
-
-// Extended error codes the port produces.
+// The extended error codes of the DOS file services the run was written for; the run's error
+// numbers are defined over these, whatever system it runs on.
 namespace os_error {
+inline constexpr int kNoErrorCode = 0;
+inline constexpr int kInvalidFunction = 1;
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
+inline constexpr int kMemoryBlocksDestroyed = 7;
 inline constexpr int kInsufficientMemory = 8;
+inline constexpr int kInvalidMemoryBlock = 9;
+inline constexpr int kInvalidEnvironment = 10;
+inline constexpr int kInvalidFormat = 11;
+inline constexpr int kInvalidAccessCode = 12;
+inline constexpr int kInvalidData = 13;
+inline constexpr int kReserved = 14;
+inline constexpr int kInvalidDrive = 15;
+inline constexpr int kRemoveCurrentDirectory = 16;
+inline constexpr int kNotSameDevice = 17;
+inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kWriteProtected = 19;
+inline constexpr int kUnknownUnit = 20;
+inline constexpr int kDriveNotReady = 21;
+inline constexpr int kUnknownCommand = 22;
+inline constexpr int kDataError = 23;
+inline constexpr int kBadRequestLength = 24;
+inline constexpr int kSeekError = 25;
+inline constexpr int kUnknownMedia = 26;
+inline constexpr int kSectorNotFound = 27;
+inline constexpr int kPrinterOutOfPaper = 28;
+inline constexpr int kWriteFault = 29;
+inline constexpr int kReadFault = 30;
+inline constexpr int kGeneralFailure = 31;
 inline constexpr int kSharingViolation = 32;
-inline constexpr int kOtherError = 34;
+inline constexpr int kLockViolation = 33;
+inline constexpr int kOtherError = 34;  // the first code with no meaning of its own
+inline constexpr int kFileExists = 80;  // a creation found the name taken
 }  // namespace os_error
 
-// Device error codes a call may record.
+// Device error codes a call may record; a device error code d stands for the extended error
+// kWriteProtected + d.
 namespace device_error {
+inline constexpr int kNone = -1;
 inline constexpr int kWriteProtected = 0;
 inline constexpr int kDriveNotReady = 2;
 inline constexpr int kWriteFault = 10;
 inline constexpr int kReadFault = 11;
+inline constexpr int kGeneralFailure = 12;
 }  // namespace device_error
+
+// The system's own account of a failed call, for diagnostics only: the run reports numbers.
+struct SystemCause {
+  std::string_view call;  // "open", "read", ...; empty when no system call failed
+  int systemError = 0;    // errno
+};
+
+// How one call of the file services ended, apart from what it gives back. A refusal carries an
+// extended error code; a device error met during the call is recorded beside the outcome, even
+// beside a success, instead of being put to the user.
+struct OsOutcome {
+  bool failed = false;
+  int osError = 0;
+  int deviceError = device_error::kNone;
+  SystemCause cause;
+
+  bool hasDeviceError() const { return deviceError != device_error::kNone; }
+};
+
+struct Done {};
+
+// The outcome of a call together with what it gives back: a handle, a byte count, a position.
+// Never thrown; the caller decides what a refusal means.
+template <typename T>
+struct OsResult : OsOutcome {
+  T value{};
+
+  static OsResult success(T value = T{}) {
+    OsResult result;
+    result.value = value;
+    return result;
+  }
+  static OsResult refusal(int osError, SystemCause cause = {}) {
+    OsResult result;
+    result.failed = true;
+    result.osError = osError;
+    result.cause = cause;
+    return result;
+  }
+  // The same refusal or device error for a call that gives back something else.
+  static OsResult failureOf(const OsOutcome& outcome) {
+    OsResult result;
+    static_cast<OsOutcome&>(result) = outcome;
+    return result;
+  }
+};
 
 }  // namespace parmoden::platform

@@ -1,5 +1,7 @@
 #include "platform/posix_errors.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 namespace parmoden::platform {
@@ -24,7 +26,12 @@ int extendedErrorCode(int errorCode) {
       return os_error::kInvalidHandle;
     case ETXTBSY:
     case EBUSY:
+    case EWOULDBLOCK:
       return os_error::kSharingViolation;
+    case ENOLCK:
+      return os_error::kLockViolation;
+    case EEXIST:
+      return os_error::kFileExists;
     default:
       return os_error::kOtherError;
   }
@@ -41,23 +48,35 @@ int deviceErrorCode(int errorCode, Transfer transfer) {
     case EIO:
       return transfer == Transfer::Input ? device_error::kReadFault : device_error::kWriteFault;
     default:
-      return OsResult::kNoDeviceError;
+      return device_error::kNone;
   }
 }
 
+bool directoryExists(const std::string& directory) {
+  struct stat info {};
+  return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
+
+OsOutcome outcomeOfErrno(int errorCode, Transfer transfer, std::string_view call) {
+  OsOutcome outcome;
+  outcome.failed = true;
+  outcome.osError = extendedErrorCode(errorCode);
+  outcome.deviceError = deviceErrorCode(errorCode, transfer);
+  outcome.cause = SystemCause{call, errorCode};
+  return outcome;
+}
+
+int notFoundCode(const std::string& path) {
+  return directoryExists(directoryOf(path)) ? os_error::kFileNotFound : os_error::kPathNotFound;
+}
 
 std::string directoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-OsResult failureOf(int errorCode, Transfer transfer) {
-  OsResult result = OsResult::refusal(extendedErrorCode(errorCode));
-  result.deviceError = deviceErrorCode(errorCode, transfer);
-  return result;
 }
 
 }  // namespace parmoden::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/os_result.h"
 
@@ -9,8 +10,16 @@ namespace parmoden::platform {
 // Which way the bytes went when a call failed: an I/O error reads as a read or a write fault.
 enum class Transfer { Input, Output };
 
-// The refusal, and the device error, that an errno value stands for.
-OsResult failureOf(int errorCode, Transfer transfer);
+// The refusal, and the device error, that an errno value of the named call stands for.
+OsOutcome outcomeOfErrno(int errorCode, Transfer transfer, std::string_view call);
+
+template <typename T>
+OsResult<T> refusalOfErrno(int errorCode, Transfer transfer, std::string_view call) {
+  return OsResult<T>::failureOf(outcomeOfErrno(errorCode, transfer, call));
+}
+
+// The old services told "file not found" from "path not found"; errno alone does not.
+int notFoundCode(const std::string& path);
 
 std::string directoryOf(const std::string& path);
 

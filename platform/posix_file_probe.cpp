@@ -1,64 +1,96 @@
 #include "platform/posix_file_probe.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <memory>
 
 #include "platform/posix_errors.h"
+#include "platform/posix_file_info.h"
 
 namespace parmoden::platform {
 namespace {
 
 // A missing directory on the way is "path not found"; every other errno reads as it does for the
 // file services' open and create.
-OsResult refusalOf(int errorCode) {
-  if (errorCode == ENOENT) return OsResult::refusal(os_error::kPathNotFound);
-  return failureOf(errorCode, Transfer::Output);
+template <typename T>
+OsResult<T> refusalOf(int errorCode, std::string_view call) {
+  if (errorCode == ENOENT) return OsResult<T>::refusal(os_error::kPathNotFound, {call, ENOENT});
+  return refusalOfErrno<T>(errorCode, Transfer::Output, call);
 }
 
 bool allowed(const std::string& path, int rights) {
   return ::faccessat(AT_FDCWD, path.c_str(), rights, AT_EACCESS) == 0;
 }
 
-ProbedFile kindOf(const struct stat& info) {
-  if (S_ISCHR(info.st_mode)) return ProbedFile::CharacterDevice;
-  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return ProbedFile::Pipe;
-  return ProbedFile::DiskFile;
+char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-OsResult probeMissing(const std::string& path) {
-  struct stat link {};
-  // A link to nowhere: the creation, which never follows an existing name, finds it taken.
-  if (::lstat(path.c_str(), &link) == 0) return OsResult::refusal(os_error::kOtherError);
-  std::string directory = directoryOf(path);
-  struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0) return refusalOf(errno);
-  if (!S_ISDIR(info.st_mode)) return OsResult::refusal(os_error::kPathNotFound);
-  if (!allowed(directory, W_OK | X_OK)) return refusalOf(errno);
-  return OsResult::success(static_cast<std::uint64_t>(ProbedFile::Missing));
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
 }
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { ::closedir(directory); }
+};
 
 }  // namespace
 
-OsResult PosixFileProbe::probeReadWrite(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    return errno == ENOENT ? probeMissing(path) : refusalOf(errno);
-  }
-  // open(2) for writing refuses a directory with EISDIR, which the file services call access
-  // denied.
-  if (S_ISDIR(info.st_mode)) return OsResult::refusal(os_error::kAccessDenied);
-  if (!allowed(path, R_OK | W_OK)) return refusalOf(errno);
-  return OsResult::success(static_cast<std::uint64_t>(kindOf(info)));
+std::string PosixFileProbe::currentDirectory() {
+  char path[PATH_MAX];
+  return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
 }
 
-bool PosixFileProbe::sameFile(const std::string& first, const std::string& second) {
-  struct stat firstInfo {};
-  struct stat secondInfo {};
-  return ::stat(first.c_str(), &firstInfo) == 0 && ::stat(second.c_str(), &secondInfo) == 0 &&
-         firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino;
+std::vector<std::string> PosixFileProbe::namesDifferingOnlyInCase(const std::string& name) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, DirectoryCloser> directory(::opendir("."));
+  if (!directory) return names;
+  while (const dirent* entry = ::readdir(directory.get())) {
+    std::string_view found = entry->d_name;
+    if (found != name && sameIgnoringCase(found, name)) names.emplace_back(found);
+  }
+  return names;
+}
+
+OsResult<DeviceKind> PosixFileProbe::probeExisting(const std::string& path, Access access) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return OsResult<DeviceKind>::refusal(notFoundCode(path), {"open", ENOENT});
+    return refusalOf<DeviceKind>(errno, "open");
+  }
+  bool writing = access == Access::ReadWrite;
+  // open(2) for writing refuses a directory with EISDIR, which the file services call access
+  // denied; for reading it opens, and the first read fails.
+  if (writing && S_ISDIR(info.st_mode)) {
+    return OsResult<DeviceKind>::refusal(os_error::kAccessDenied, {"open", EISDIR});
+  }
+  if (!allowed(path, writing ? R_OK | W_OK : R_OK)) return refusalOf<DeviceKind>(errno, "open");
+  return OsResult<DeviceKind>::success(deviceKindOf(info));
+}
+
+OsResult<Done> PosixFileProbe::probeCreate(const std::string& path) {
+  struct stat link {};
+  // A link to nowhere: the creation, which never follows an existing name, finds it taken.
+  if (::lstat(path.c_str(), &link) == 0) {
+    return OsResult<Done>::refusal(os_error::kFileExists, {"open", EEXIST});
+  }
+  std::string directory = directoryOf(path);
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0) return refusalOf<Done>(errno, "open");
+  if (!S_ISDIR(info.st_mode)) {
+    return OsResult<Done>::refusal(os_error::kPathNotFound, {"open", ENOTDIR});
+  }
+  if (!allowed(directory, W_OK | X_OK)) return refusalOf<Done>(errno, "open");
+  return OsResult<Done>::success();
 }
 
 }  // namespace parmoden::platform

@@ -7,8 +7,10 @@ namespace parmoden::platform {
 // Answers from stat(2) and faccessat(2) with the effective user's rights, as open(2) would judge.
 class PosixFileProbe final : public FileProbe {
  public:
-  OsResult probeReadWrite(const std::string& path) override;
-  bool sameFile(const std::string& first, const std::string& second) override;
+  OsResult<DeviceKind> probeExisting(const std::string& path, Access access) override;
+  OsResult<Done> probeCreate(const std::string& path) override;
+  std::string currentDirectory() override;
+  std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override;
 };
 
 }  // namespace parmoden::platform

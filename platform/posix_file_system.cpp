@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <thread>
 
 #include "platform/posix_errors.h"
+#include "platform/posix_file_info.h"
 
 namespace parmoden::platform {
 namespace {
@@ -16,24 +19,10 @@ namespace {
 constexpr mode_t kCreateMode = 0666;
 constexpr int kOpenFlags = O_NOCTTY | O_CLOEXEC;
 
-bool directoryExists(const std::string& directory) {
-  struct stat info {};
-  return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The old services told "file not found" from "path not found"; errno alone does not.
-int notFoundCode(const std::string& path) {
-  return directoryExists(directoryOf(path)) ? os_error::kFileNotFound : os_error::kPathNotFound;
-}
-
-OsResult openFailure(int errorCode, const std::string& path) {
-  if (errorCode == ENOENT) return OsResult::refusal(notFoundCode(path));
-  return failureOf(errorCode, Transfer::Input);
-}
-
-OsResult opened(int descriptor, const std::string& path) {
-  if (descriptor < 0) return openFailure(errno, path);
-  return OsResult::success(static_cast<std::uint64_t>(descriptor));
+OsResult<Handle> opened(int descriptor, const std::string& path) {
+  if (descriptor >= 0) return OsResult<Handle>::success(descriptor);
+  if (errno == ENOENT) return OsResult<Handle>::refusal(notFoundCode(path), {"open", ENOENT});
+  return refusalOfErrno<Handle>(errno, Transfer::Input, "open");
 }
 
 template <typename Call>
@@ -44,95 +33,103 @@ auto retryInterrupted(Call call) {
   }
 }
 
-}  // namespace
+int openFile(const std::string& path, int flags) {
+  return retryInterrupted([&] { return ::open(path.c_str(), flags | kOpenFlags, kCreateMode); });
+}
 
-// A file-size limit must reach write as EFBIG, a disk that takes fewer bytes than asked, and not
-// as SIGXFSZ, which would end the run without its report.
-PosixFileSystem::PosixFileSystem() : previousFileSizeSignal_(std::signal(SIGXFSZ, SIG_IGN)) {}
+}  // namespace
 
 PosixFileSystem::~PosixFileSystem() {
   while (!terminalsInRawMode_.empty()) restoreTerminal(terminalsInRawMode_.begin()->first);
-  if (previousFileSizeSignal_ != SIG_ERR) std::signal(SIGXFSZ, previousFileSizeSignal_);
 }
 
-OsResult PosixFileSystem::openExisting(const std::string& path, AccessMode mode) {
-  int access = mode == AccessMode::ReadOnly ? O_RDONLY : O_RDWR;
-  return opened(retryInterrupted([&] { return ::open(path.c_str(), access | kOpenFlags); }), path);
+OsResult<Handle> PosixFileSystem::openForReading(const std::string& path) {
+  return opened(openFile(path, O_RDONLY), path);
 }
 
-OsResult PosixFileSystem::create(const std::string& path) {
-  return opened(retryInterrupted([&] {
-                  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, kCreateMode);
-                }),
-                path);
+OsResult<Handle> PosixFileSystem::openForUpdate(const std::string& path) {
+  return opened(openFile(path, O_RDWR), path);
 }
 
-OsResult PosixFileSystem::deviceKind(Handle handle) {
+OsResult<Handle> PosixFileSystem::create(const std::string& path) {
+  return opened(openFile(path, O_RDWR | O_CREAT | O_EXCL), path);
+}
+
+OsResult<FileInfo> PosixFileSystem::describe(Handle handle) {
   struct stat info {};
-  if (::fstat(handle, &info) != 0) return failureOf(errno, Transfer::Input);
-  DeviceKind kind = DeviceKind::DiskFile;
-  if (S_ISCHR(info.st_mode)) {
-    kind = DeviceKind::CharacterDevice;
-  } else if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
-    kind = DeviceKind::Pipe;
-  }
-  return OsResult::success(static_cast<std::uint64_t>(kind));
+  if (::fstat(handle, &info) != 0) return refusalOfErrno<FileInfo>(errno, Transfer::Input, "fstat");
+  return OsResult<FileInfo>::success(fileInfoOf(info));
 }
 
-OsResult PosixFileSystem::sameFile(Handle first, Handle second) {
-  struct stat firstInfo {};
-  struct stat secondInfo {};
-  if (::fstat(first, &firstInfo) != 0 || ::fstat(second, &secondInfo) != 0) {
-    return failureOf(errno, Transfer::Input);
-  }
-  bool same = firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino;
-  return OsResult::success(same ? 1 : 0);
-}
-
-OsResult PosixFileSystem::setRawMode(Handle handle) {
-  if (!::isatty(handle) || terminalsInRawMode_.contains(handle)) return OsResult::success();
+OsResult<Done> PosixFileSystem::setRawMode(Handle handle) {
+  if (!::isatty(handle) || terminalsInRawMode_.contains(handle)) return OsResult<Done>::success();
   termios original{};
-  if (::tcgetattr(handle, &original) != 0) return failureOf(errno, Transfer::Input);
+  if (::tcgetattr(handle, &original) != 0) {
+    return refusalOfErrno<Done>(errno, Transfer::Input, "tcgetattr");
+  }
   termios raw = original;
   ::cfmakeraw(&raw);
-  if (::tcsetattr(handle, TCSANOW, &raw) != 0) return failureOf(errno, Transfer::Input);
+  if (::tcsetattr(handle, TCSANOW, &raw) != 0) {
+    return refusalOfErrno<Done>(errno, Transfer::Input, "tcsetattr");
+  }
   terminalsInRawMode_.emplace(handle, original);
-  return OsResult::success();
+  return OsResult<Done>::success();
 }
 
-OsResult PosixFileSystem::inputWaiting(Handle handle) {
+OsResult<bool> PosixFileSystem::inputWaiting(Handle handle) {
   pollfd waiting{handle, POLLIN, 0};
   int ready = retryInterrupted([&] { return ::poll(&waiting, 1, 0); });
-  if (ready < 0) return failureOf(errno, Transfer::Input);
-  return OsResult::success((ready > 0 && (waiting.revents & POLLIN) != 0) ? 1 : 0);
+  if (ready < 0) return refusalOfErrno<bool>(errno, Transfer::Input, "poll");
+  return OsResult<bool>::success(ready > 0 && (waiting.revents & POLLIN) != 0);
 }
 
-OsResult PosixFileSystem::seek(Handle handle, std::uint64_t offset, SeekOrigin origin) {
+OsResult<std::uint64_t> PosixFileSystem::seek(Handle handle, std::uint64_t offset,
+                                              SeekOrigin origin) {
   int whence = origin == SeekOrigin::Start ? SEEK_SET : SEEK_END;
   off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
-  if (position < 0) return failureOf(errno, Transfer::Input);
-  return OsResult::success(static_cast<std::uint64_t>(position));
+  if (position < 0) return refusalOfErrno<std::uint64_t>(errno, Transfer::Input, "lseek");
+  return OsResult<std::uint64_t>::success(static_cast<std::uint64_t>(position));
 }
 
-OsResult PosixFileSystem::read(Handle handle, char* buffer, std::size_t count) {
+OsResult<std::size_t> PosixFileSystem::read(Handle handle, char* buffer, std::size_t count) {
   ssize_t got = retryInterrupted([&] { return ::read(handle, buffer, count); });
-  if (got < 0) return failureOf(errno, Transfer::Input);
-  return OsResult::success(static_cast<std::uint64_t>(got));
+  if (got < 0) return refusalOfErrno<std::size_t>(errno, Transfer::Input, "read");
+  return OsResult<std::size_t>::success(static_cast<std::size_t>(got));
 }
 
-OsResult PosixFileSystem::write(Handle handle, const char* bytes, std::size_t count) {
+OsResult<std::size_t> PosixFileSystem::write(Handle handle, const char* bytes, std::size_t count) {
   ssize_t put = retryInterrupted([&] { return ::write(handle, bytes, count); });
-  if (put >= 0) return OsResult::success(static_cast<std::uint64_t>(put));
+  if (put >= 0) return OsResult<std::size_t>::success(static_cast<std::size_t>(put));
   // A full disk or a file-size limit is the disk taking fewer bytes than asked.
-  if (errno == ENOSPC || errno == EFBIG) return OsResult::success(0);
-  return failureOf(errno, Transfer::Output);
+  if (errno == ENOSPC || errno == EFBIG) return OsResult<std::size_t>::success(0);
+  return refusalOfErrno<std::size_t>(errno, Transfer::Output, "write");
 }
 
-OsResult PosixFileSystem::close(Handle handle) {
+OsResult<Done> PosixFileSystem::close(Handle handle) {
   restoreTerminal(handle);
   // On Linux the descriptor is released even when close reports EINTR, so it is not retried.
-  if (::close(handle) != 0 && errno != EINTR) return failureOf(errno, Transfer::Output);
-  return OsResult::success();
+  if (::close(handle) != 0 && errno != EINTR) {
+    return refusalOfErrno<Done>(errno, Transfer::Output, "close");
+  }
+  return OsResult<Done>::success();
+}
+
+OsResult<Done> PosixFileSystem::lockForAppending(Handle handle) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + lockWait_;
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return OsResult<Done>::success();
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return OsResult<Done>::success();
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      return refusalOfErrno<Done>(errno, Transfer::Output, "flock");
+    }
+    if (Clock::now() >= deadline) {
+      return refusalOfErrno<Done>(EWOULDBLOCK, Transfer::Output, "flock");
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
 }
 
 void PosixFileSystem::restoreTerminal(Handle handle) {

@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <map>
 
 #include "platform/file_system.h"
@@ -12,27 +13,31 @@ namespace parmoden::platform {
 // and the errno values that stand for a failing device are recorded as device errors.
 class PosixFileSystem final : public FileSystem {
  public:
-  PosixFileSystem();
+  // Long enough for another run on the same bulletin to finish, even over a log of gigabytes.
+  static constexpr std::chrono::milliseconds kLockWait = std::chrono::minutes(5);
+
+  explicit PosixFileSystem(std::chrono::milliseconds lockWait = kLockWait) : lockWait_(lockWait) {}
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
   ~PosixFileSystem() override;
 
-  OsResult openExisting(const std::string& path, AccessMode mode) override;
-  OsResult create(const std::string& path) override;
-  OsResult deviceKind(Handle handle) override;
-  OsResult sameFile(Handle first, Handle second) override;
-  OsResult setRawMode(Handle handle) override;
-  OsResult inputWaiting(Handle handle) override;
-  OsResult seek(Handle handle, std::uint64_t offset, SeekOrigin origin) override;
-  OsResult read(Handle handle, char* buffer, std::size_t count) override;
-  OsResult write(Handle handle, const char* bytes, std::size_t count) override;
-  OsResult close(Handle handle) override;
+  OsResult<Handle> openForReading(const std::string& path) override;
+  OsResult<Handle> openForUpdate(const std::string& path) override;
+  OsResult<Handle> create(const std::string& path) override;
+  OsResult<FileInfo> describe(Handle handle) override;
+  OsResult<Done> setRawMode(Handle handle) override;
+  OsResult<bool> inputWaiting(Handle handle) override;
+  OsResult<std::uint64_t> seek(Handle handle, std::uint64_t offset, SeekOrigin origin) override;
+  OsResult<std::size_t> read(Handle handle, char* buffer, std::size_t count) override;
+  OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) override;
+  OsResult<Done> close(Handle handle) override;
+  OsResult<Done> lockForAppending(Handle handle) override;
 
  private:
   void restoreTerminal(Handle handle);
 
+  std::chrono::milliseconds lockWait_;
   std::map<Handle, termios> terminalsInRawMode_;
-  void (*previousFileSizeSignal_)(int) = nullptr;
 };
 
 }  // namespace parmoden::platform

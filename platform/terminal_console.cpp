@@ -1,9 +1,10 @@
 #include "platform/terminal_console.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <cerrno>
 #include <string>
 
 namespace parmoden::platform {
@@ -12,7 +13,9 @@ namespace {
 constexpr std::string_view kLightGreyOnBlack = "\x1b[0;37;40m";
 constexpr std::string_view kClearAndHome = "\x1b[2J\x1b[H";
 constexpr std::string_view kTerminalLineEnd = "\r\n";
+constexpr std::string_view kResetAttributes = "\x1b[0m";
 
+// Best effort: a closed or full standard error must not keep the run from closing its files.
 void writeAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t put = ::write(descriptor, bytes.data(), bytes.size());
@@ -22,34 +25,39 @@ void writeAll(int descriptor, std::string_view bytes) {
   }
 }
 
+// Standard error is the controlling terminal itself, not a file or a pipe an event script reads.
+bool standardErrorIsTheTerminal() {
+  return ::isatty(STDERR_FILENO) && ::tcgetsid(STDERR_FILENO) == ::getsid(0);
+}
+
 }  // namespace
 
 TerminalConsole::TerminalConsole()
     : terminal_(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC)) {}
 
+// The shell that gets the terminal back gets its own colours back too.
 TerminalConsole::~TerminalConsole() {
-  if (terminal_ >= 0) ::close(terminal_);
+  if (terminal_ < 0) return;
+  if (coloured_) writeAll(terminal_, kResetAttributes);
+  ::close(terminal_);
 }
 
 void TerminalConsole::clearScreen() {
   if (terminal_ < 0) return;
   writeAll(terminal_, std::string(kLightGreyOnBlack) + std::string(kClearAndHome));
+  coloured_ = true;
 }
 
-// On the terminal the report starts on a line of its own and the cursor stays behind it.
+// On the terminal the report stands on a line of its own, so the shell's prompt starts below it.
+// An event script that logs standard error gets the report too.
 void TerminalConsole::showReport(std::string_view report) {
   if (terminal_ >= 0) {
-    writeAll(terminal_,
-             std::string(kLightGreyOnBlack) + std::string(kTerminalLineEnd) + std::string(report));
-    return;
+    writeAll(terminal_, std::string(kLightGreyOnBlack) + std::string(kTerminalLineEnd) +
+                            std::string(report) + std::string(kTerminalLineEnd));
+    coloured_ = true;
+    if (standardErrorIsTheTerminal()) return;
   }
   writeAll(STDERR_FILENO, std::string(report) + "\n");
-}
-
-BreakGuard::BreakGuard() : previous_(std::signal(SIGINT, SIG_IGN)) {}
-
-BreakGuard::~BreakGuard() {
-  if (previous_ != SIG_ERR) std::signal(SIGINT, previous_);
 }
 
 }  // namespace parmoden::platform

@@ -4,8 +4,8 @@
 
 namespace parmoden::platform {
 
-// The controlling terminal when there is one; without it nothing is cleared and the report goes
-// to standard error as a line of its own.
+// The controlling terminal when there is one; without it nothing is cleared. The report goes to
+// the terminal and, unless standard error is that terminal, to standard error as a line of its own.
 class TerminalConsole final : public Console {
  public:
   TerminalConsole();
@@ -18,18 +18,7 @@ class TerminalConsole final : public Console {
 
  private:
   int terminal_ = -1;
-};
-
-// Ctrl+Break (SIGINT) is ignored while one of these lives.
-class BreakGuard {
- public:
-  BreakGuard();
-  BreakGuard(const BreakGuard&) = delete;
-  BreakGuard& operator=(const BreakGuard&) = delete;
-  ~BreakGuard();
-
- private:
-  void (*previous_)(int) = nullptr;
+  bool coloured_ = false;  // the run set the terminal's colours
 };
 
 }  // namespace parmoden::platform

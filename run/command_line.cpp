@@ -1,6 +1,7 @@
 #include "run/command_line.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace parmoden::run {
@@ -12,20 +13,35 @@ constexpr std::array<std::pair<std::string_view, Command>, 3> kOptions = {{
     {"--version", Command::Version},
 }};
 
+constexpr std::string_view kEndOfOptions = "--";
+
+std::optional<Command> optionCommand(std::string_view argument) {
+  for (const auto& [option, command] : kOptions) {
+    if (argument == option) return command;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Command commandFrom(std::span<const std::string_view> arguments) {
+  std::optional<Command> chosen;
   for (std::string_view argument : arguments) {
-    for (const auto& [option, command] : kOptions) {
-      if (argument == option) return command;
-    }
+    if (argument == kEndOfOptions) break;
+    if (!argument.starts_with('-')) continue;
+    std::optional<Command> command = optionCommand(argument);
+    if (!command) return Command::Usage;
+    if (!chosen) chosen = command;
   }
-  return Command::Run;
+  return chosen.value_or(Command::Run);
+}
+
+std::string usageText() {
+  return "Usage: parmoden [--check | --help | --version]\n";
 }
 
 std::string helpText() {
-  return "Usage: parmoden [--check | --help | --version]\n"
-         "\n"
+  return usageText() + "\n" +
          "Reads the toss/scan log named in PARMODEN.CFG (in the current directory) and appends "
          "one\n"
          "colour-coded line per log line to the bulletin named there.\n"
@@ -35,7 +51,10 @@ std::string helpText() {
          "  --help     show this text\n"
          "  --version  show the version\n"
          "\n"
-         "Any other argument is ignored. Exit status: 0, or the error number of the failure.\n";
+         "Any other option is refused with exit status 2; other arguments are ignored, and \"--\"\n"
+         "ends the options. Exit status of a run: 0, or the error number of the failure;\n"
+         "of --check: the error number a run would stop with, else 1 when there are\n"
+         "warnings, else 0.\n";
 }
 
 std::string versionText() {

@@ -6,13 +6,20 @@
 
 namespace parmoden::run {
 
-enum class Command { Run, Check, Help, Version };
+enum class Command { Run, Check, Help, Version, Usage };
 
-// The first of --check, --help and --version decides; every other argument is ignored, so event
-// scripts that pass a node number get the plain run.
+// The first of --check, --help and --version decides. Any other argument that begins with "-" is
+// a mistake that gets the usage line, so a mistyped option never runs the job; "--" ends the
+// options. Arguments without a "-" are ignored, so event scripts that pass a node number get the
+// plain run.
 Command commandFrom(std::span<const std::string_view> arguments);
 
 std::string helpText();
 std::string versionText();
+// For standard error, after an unknown option.
+std::string usageText();
+
+// Exit status after an unknown option, apart from every error number a run reports.
+inline constexpr int kUsageExitStatus = 2;
 
 }  // namespace parmoden::run

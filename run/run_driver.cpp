@@ -2,64 +2,87 @@
 
 #include <new>
 
-#include "bulletin/bulletin_writer.h"
+#include "bulletin/line_translator.h"
 #include "failure/failure_report.h"
 #include "failure/os_error_map.h"
-#include "log/line_translator.h"
-#include "log/log_reader.h"
-#include "run/config_reader.h"
+#include "failure/program_positions.h"
 
 namespace parmoden::run {
 namespace {
 
+namespace position = failure::position;
+using failure::atStep;
+
 // Appending to the log being read would feed the run its own output until the disk is full, so a
 // bulletin that is the log is refused like a file held by another program.
-void refuseBulletinThatIsTheLog(platform::FileSystem& files, const log::LogReader& log,
+void refuseBulletinThatIsTheLog(const log::LogReader& log,
                                 const bulletin::BulletinWriter& bulletin) {
-  std::optional<platform::Handle> logHandle = log.handle();
-  if (!logHandle) return;
-  if (failure::checked(files.sameFile(*logHandle, bulletin.handle()), kOpenBulletinPosition) != 0) {
-    failure::checked(platform::OsResult::refusal(platform::os_error::kSharingViolation),
-                     kOpenBulletinPosition);
-  }
+  if (!log.file() || log.file()->identity != bulletin.file().identity) return;
+  throw failure::RunError(failure::mapOsError(platform::os_error::kSharingViolation), {},
+                          "the bulletin is the log");
 }
 
 }  // namespace
 
-void RunDriver::run() {
-  console_.clearScreen();
-  const BulletinConfig config = loadConfig(files_, openFiles_);
-  log::LogReader log(files_, openFiles_);
-  log.open(config.logPath, kOpenLogPosition);
-  bulletin::BulletinWriter bulletin(files_, openFiles_);
-  bulletin.openAppend(config.bulletinPath, kOpenBulletinPosition);
-  refuseBulletinThatIsTheLog(files_, log, bulletin);
-  log::LineTranslator translator(config, bulletin);
-  while (!log.atEnd(kEndTestPosition)) {
-    translator.translateLine(log.readLine(kReadLinePosition));
-  }
-  endRun();
+config::BulletinConfig RunSteps::readConfiguration(const config::ConfigObserver& observer) {
+  return config::loadConfig(files_, openFiles_, observer);
+}
+
+void RunSteps::openLog(const std::string& path) {
+  atStep(position::kOpenLog, [&] { log_.open(path); });
+}
+
+void RunSteps::openBulletin(const std::string& path) {
+  atStep(position::kOpenBulletin, [&] {
+    bulletin_.openAppend(path);
+    refuseBulletinThatIsTheLog(log_, bulletin_);
+  });
+}
+
+bool RunSteps::logAtEnd() {
+  return atStep(position::kEndTest, [&] { return log_.atEnd(); });
+}
+
+std::string RunSteps::readLogLine() {
+  return atStep(position::kReadLine, [&] { return log_.readLine(); });
+}
+
+void RunSteps::translateLog(const config::BulletinConfig& config) {
+  bulletin::LineTranslator translator(config, bulletin_);
+  while (!logAtEnd()) translator.translateLine(readLogLine());
 }
 
 namespace {
 
-int endFailedRun(RunDriver& driver, platform::Console& console, const failure::RunError& error) {
+void runSteps(RunSteps& steps, platform::Console& console) {
+  console.clearScreen();
+  const config::BulletinConfig config = steps.readConfiguration();
+  steps.openLog(config.logPath);
+  steps.openBulletin(config.bulletinPath);
+  steps.translateLog(config);
+  steps.endRun();
+}
+
+int endFailedRun(RunSteps& steps, platform::Console& console, const failure::RunError& error) {
   failure::reportFailure(console, error);
-  driver.endRun();
+  steps.endRun();
   return error.errorNumber();
 }
 
 }  // namespace
 
 int runProgram(platform::FileSystem& files, platform::Console& console) {
-  RunDriver driver(files, console);
+  RunSteps steps(files);
   try {
-    driver.run();
+    runSteps(steps, console);
     return 0;
   } catch (const failure::RunError& error) {
-    return endFailedRun(driver, console, error);
+    return endFailedRun(steps, console, error);
   } catch (const std::bad_alloc&) {
-    return endFailedRun(driver, console, failure::RunError(failure::error_number::kOutOfMemory, 0));
+    // Only outside every step: the steps give their own position to a lack of memory.
+    return endFailedRun(
+        steps, console,
+        failure::RunError(failure::error_number::kOutOfMemory, failure::kNoPosition));
   }
 }
 

@@ -1,33 +1,42 @@
 #pragma once
 
-#include "failure/run_error.h"
+#include "bulletin/bulletin_writer.h"
+#include "config/bulletin_config.h"
+#include "config/config_reader.h"
+#include "input/open_file_list.h"
+#include "log/log_reader.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "run/open_file_list.h"
 
 namespace parmoden::run {
 
-inline constexpr failure::ProgramPosition kOpenLogPosition = 551;
-inline constexpr failure::ProgramPosition kOpenBulletinPosition = 575;
-inline constexpr failure::ProgramPosition kEndTestPosition = 582;
-inline constexpr failure::ProgramPosition kReadLinePosition = 629;
-
-// The whole run: clear the screen, read the configuration, open the log and the bulletin,
-// translate every log line, close the files.
-class RunDriver {
+// The steps of one run, each at its own program position. The run takes them all in order; a
+// check of the configuration takes the opening ones over files that refuse every change.
+class RunSteps {
  public:
-  RunDriver(platform::FileSystem& files, platform::Console& console)
-      : files_(files), console_(console), openFiles_(files) {}
+  explicit RunSteps(platform::FileSystem& files)
+      : openFiles_(files), log_(files, openFiles_), bulletin_(files, openFiles_), files_(files) {}
+  RunSteps(const RunSteps&) = delete;
+  RunSteps& operator=(const RunSteps&) = delete;
 
-  // Raises a RunError from whichever step fails; the files then stay open for endRun.
-  void run();
+  config::BulletinConfig readConfiguration(const config::ConfigObserver& observer = {});
+  void openLog(const std::string& path);
+  // Opens the bulletin and finds where the old text ends; a bulletin that is the open log is
+  // refused.
+  void openBulletin(const std::string& path);
+  bool logAtEnd();
+  std::string readLogLine();
+  const log::LogReader& log() const { return log_; }
+  // Translates every line left in the log.
+  void translateLog(const config::BulletinConfig& config);
   // Closes what is still open, newest first; a close that fails ends the closing unreported.
   void endRun() { openFiles_.closeAll(); }
 
  private:
+  input::OpenFileList openFiles_;
+  log::LogReader log_;
+  bulletin::BulletinWriter bulletin_;
   platform::FileSystem& files_;
-  platform::Console& console_;
-  OpenFileList openFiles_;
 };
 
 // Runs once and reports a failure on the console; gives the exit status: 0, or the error number.

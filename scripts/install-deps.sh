@@ -7,6 +7,8 @@ packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev python3 groff-ba
 packages+=(lintian logrotate)
 # libFuzzer's runtime for clang++ 14, for the fuzz targets.
 packages+=(libclang-rt-14-dev)
+# A third-party renderer and a picture comparer, for atxcat's render test.
+packages+=(ansilove imagemagick)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "failure/run_error.h"
 #include "memory_file_system.h"
 
 namespace parmoden::bulletin {
 namespace {
 
 using testing::MemoryFileSystem;
-
-constexpr failure::ProgramPosition kHere = 1673;
 
 struct AppendCase {
   const char* name;
@@ -25,11 +24,11 @@ class Appending : public ::testing::TestWithParam<AppendCase> {};
 TEST_P(Appending, WritesOverTheOldEndMarker) {
   MemoryFileSystem files;
   if (GetParam().oldBulletin) files.files["b.bbs"] = *GetParam().oldBulletin;
-  run::OpenFileList openFiles(files);
+  input::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
-  writer.openAppend("b.bbs", 575);
-  writer.writeText(GetParam().newText, kHere);
-  writer.close(0);
+  writer.openAppend("b.bbs");
+  writer.writeText(GetParam().newText);
+  writer.close();
   EXPECT_EQ(files.files["b.bbs"], GetParam().expected);
 }
 
@@ -56,11 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BulletinWriter, EmptyTextWritesNothing) {
   MemoryFileSystem files;
-  run::OpenFileList openFiles(files);
+  input::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
-  writer.openAppend("b.bbs", 575);
+  writer.openAppend("b.bbs");
   std::size_t before = files.callCount;
-  writer.writeText("", kHere);
+  writer.writeText("");
   EXPECT_EQ(files.callCount, before);
   EXPECT_EQ(writer.column(), 0u);
 }
@@ -75,25 +74,28 @@ struct PadCase {
   std::size_t column;
 };
 
+std::string writeOf(std::string bytes) {
+  return "write " + bytes;
+}
+
 class Padding : public ::testing::TestWithParam<PadCase> {};
 
 TEST_P(Padding, WritesSpacesInPiecesOfSixteen) {
   MemoryFileSystem files;
-  run::OpenFileList openFiles(files);
+  input::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
-  writer.openAppend("b.bbs", 575);
-  writer.writeText(std::string(GetParam().startColumn, 'x'), kHere);
+  writer.openAppend("b.bbs");
+  writer.writeText(std::string(GetParam().startColumn, 'x'));
   std::size_t firstPadCall = files.calls.size();
-  writer.padToColumn(GetParam().n, kHere);
-  std::vector<std::string> writes(files.calls.begin() + static_cast<long>(firstPadCall),
-                                  files.calls.end());
+  writer.padToColumn(GetParam().n);
+  std::vector<std::string> writes;
+  for (std::size_t k = firstPadCall; k < files.calls.size(); ++k) {
+    writes.push_back(writeOf(files.calls[k].bytes));
+  }
   EXPECT_EQ(writes, GetParam().writes);
   EXPECT_EQ(writer.column(), GetParam().column);
 }
 
-std::string writeOf(std::string bytes) {
-  return "write " + bytes;
-}
 std::vector<std::string> spacePieces(std::size_t count) {
   std::vector<std::string> pieces;
   for (; count > 16; count -= 16) pieces.push_back(writeOf(std::string(16, ' ')));
@@ -117,10 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PadCase{"highest", 0, 256, spacePieces(255), 255}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BulletinWriter, PadOf255IsSixteenWrites) {
-  EXPECT_EQ(spacePieces(255).size(), 16u);
-}
-
 struct OpenFailure {
   const char* name;
   // Names the case in test listings instead of dumping its bytes.
@@ -136,14 +134,13 @@ TEST_P(BulletinOpenFailures, FailWithTheirNumberAndCreateNothing) {
   files.characterDevices.insert("/dev/null");
   files.files["ro.bbs"] = "old";
   files.readOnly.insert("ro.bbs");
-  run::OpenFileList openFiles(files);
+  input::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
   try {
-    writer.openAppend(GetParam().path, 575);
+    writer.openAppend(GetParam().path);
     FAIL() << "no RunError";
   } catch (const failure::RunError& error) {
     EXPECT_EQ(error.errorNumber(), GetParam().errorNumber);
-    EXPECT_EQ(error.programPosition(), 575u);
   }
   EXPECT_EQ(files.files.size(), 1u);
   EXPECT_EQ(files.files["ro.bbs"], "old");
@@ -159,19 +156,65 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"readOnly", "ro.bbs", 75}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Another run created the bulletin between this run's open and its creation.
+TEST(BulletinWriter, CreationThatFindsTheFileJustMadeOpensItInstead) {
+  MemoryFileSystem files;
+  files.files["b.bbs"] = "first run\r\n";
+  files.injected = MemoryFileSystem::InjectedFault{1, MemoryFileSystem::Fault::Refuse,
+                                                   platform::os_error::kFileNotFound};
+  input::OpenFileList openFiles(files);
+  BulletinWriter writer(files, openFiles);
+  writer.openAppend("b.bbs");
+  writer.writeText("second run");
+  writer.close();
+  EXPECT_EQ(files.files["b.bbs"], "first run\r\nsecond run");
+  EXPECT_EQ(files.calls[1].kind, testing::CallKind::Create);
+  EXPECT_EQ(files.calls[2], (testing::Call{testing::CallKind::OpenForUpdate, "b.bbs", {}}));
+}
+
+// A name that the creation finds taken but that does not open is a link to nowhere, which is
+// never followed into a new file.
+TEST(BulletinWriter, LinkToNowhereIsRefusedAsTheCreationRefusedIt) {
+  MemoryFileSystem files;
+  files.injected = MemoryFileSystem::InjectedFault{2, MemoryFileSystem::Fault::Refuse,
+                                                   platform::os_error::kFileExists};
+  input::OpenFileList openFiles(files);
+  BulletinWriter writer(files, openFiles);
+  try {
+    writer.openAppend("b.bbs");
+    FAIL() << "no RunError";
+  } catch (const failure::RunError& error) {
+    EXPECT_EQ(error.errorNumber(), 75);
+  }
+  EXPECT_EQ(files.callsOf(testing::CallKind::OpenForUpdate), 2u);
+  EXPECT_FALSE(files.files.contains("b.bbs"));
+}
+
+TEST(BulletinWriter, LocksTheBulletinBeforeLookingForItsEndMarker) {
+  MemoryFileSystem files;
+  files.files["b.bbs"] = "old\x1a";
+  input::OpenFileList openFiles(files);
+  BulletinWriter writer(files, openFiles);
+  writer.openAppend("b.bbs");
+  std::vector<testing::CallKind> kinds;
+  for (const testing::Call& call : files.calls) kinds.push_back(call.kind);
+  ASSERT_GE(kinds.size(), 3u);
+  EXPECT_EQ(kinds[2], testing::CallKind::Lock);
+  EXPECT_EQ(files.callsOf(testing::CallKind::Lock), 1u);
+}
+
 TEST(BulletinWriter, ShortWriteFailsWith61AndKeepsWhatTheDiskTook) {
   MemoryFileSystem files;
-  run::OpenFileList openFiles(files);
+  input::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
-  writer.openAppend("b.bbs", 575);
+  writer.openAppend("b.bbs");
   files.injected =
       MemoryFileSystem::InjectedFault{files.callCount + 1, MemoryFileSystem::Fault::WriteShort, 0};
   try {
-    writer.writeText("abcdef", 1757);
+    writer.writeText("abcdef");
     FAIL() << "no RunError";
   } catch (const failure::RunError& error) {
     EXPECT_EQ(error.errorNumber(), 61);
-    EXPECT_EQ(error.programPosition(), 1757u);
   }
   EXPECT_EQ(files.files["b.bbs"], "abc");
 }

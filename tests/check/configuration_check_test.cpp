@@ -6,34 +6,41 @@
 #include <map>
 #include <sstream>
 
-#include "check/read_only_files.h"
 #include "check/visible_bytes.h"
 #include "memory_file_system.h"
 
 namespace parmoden::check {
 namespace {
 
-using platform::OsResult;
-using platform::ProbedFile;
+using platform::DeviceKind;
 using testing::MemoryFileSystem;
+using Probed = platform::OsResult<DeviceKind>;
 
-// Answers from a table; a path it does not know is missing and can be created.
+// Answers an existing file's probe from a table, and every other probe from the files in memory.
 class ProbeStandIn final : public platform::FileProbe {
  public:
-  std::map<std::string, OsResult> answers;
+  explicit ProbeStandIn(MemoryFileSystem& files) : files_(files) {}
+  std::map<std::string, Probed> answers;
 
-  OsResult probeReadWrite(const std::string& path) override {
+  Probed probeExisting(const std::string& path, platform::Access access) override {
     auto answer = answers.find(path);
     if (answer != answers.end()) return answer->second;
-    return OsResult::success(static_cast<std::uint64_t>(ProbedFile::Missing));
+    return files_.probeExisting(path, access);
   }
-  bool sameFile(const std::string& first, const std::string& second) override {
-    return first == second;
+  platform::OsResult<platform::Done> probeCreate(const std::string& path) override {
+    return files_.probeCreate(path);
   }
+  std::string currentDirectory() override { return files_.currentDirectory(); }
+  std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override {
+    return files_.namesDifferingOnlyInCase(name);
+  }
+
+ private:
+  MemoryFileSystem& files_;
 };
 
-OsResult probed(ProbedFile file) {
-  return OsResult::success(static_cast<std::uint64_t>(file));
+Probed probed(DeviceKind kind) {
+  return Probed::success(kind);
 }
 
 std::vector<std::string> standardLines() {
@@ -59,7 +66,7 @@ std::string withLine(std::size_t number, const std::string& text) {
 
 struct Checked {
   CheckReport report;
-  std::vector<std::string> calls;
+  std::vector<testing::Call> calls;
   std::size_t handlesLeftOpen;
   bool filesUnchanged;
 };
@@ -70,8 +77,13 @@ Checked check(MemoryFileSystem& files, ProbeStandIn& probe) {
   return Checked{report, files.calls, files.openHandleCount(), files.files == before};
 }
 
-bool changesSomething(const std::string& call) {
-  return call.starts_with("create") || call.starts_with("write") || call == "raw";
+Checked check(MemoryFileSystem& files) {
+  ProbeStandIn probe(files);
+  return check(files, probe);
+}
+
+bool changesSomething(const testing::Call& call) {
+  return call.mayChangeFiles();
 }
 
 MemoryFileSystem filesWithConfig(const std::string& config) {
@@ -103,8 +115,7 @@ class BrokenConfigurations : public ::testing::TestWithParam<ConfigCase> {};
 TEST_P(BrokenConfigurations, GiveTheirWarningsAndTheRunsFirstError) {
   MemoryFileSystem files = filesWithConfig(GetParam().config);
   files.files["toss,1.log"] = "";
-  ProbeStandIn probe;
-  Checked checked = check(files, probe);
+  Checked checked = check(files);
   EXPECT_EQ(kindsOf(checked.report.warnings), GetParam().warnings);
   EXPECT_EQ(checked.report.exitStatus(), GetParam().exitStatus);
   EXPECT_TRUE(checked.filesUnchanged);
@@ -119,33 +130,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConfigCase{"clean", joined(standardLines()), {}, 0},
         ConfigCase{"lfLineEnds", joined(standardLines(), "\n"), {LineFeedLineEnds}, 62},
-        ConfigCase{"oneLfLineEnd",
-                   withLine(3, "1\n2"),
-                   {LineFeedLineEnds, MoreThanFifteenLines, ColourNotHexDigit},
-                   0},
-        ConfigCase{"lowerCaseColour", withLine(4, "e"), {ColourNotHexDigit}, 0},
-        ConfigCase{"emptyColour", withLine(15, ""), {ColourNotHexDigit}, 0},
-        ConfigCase{"twoDigitColour", withLine(9, "1F"), {ColourNotHexDigit}, 0},
+        ConfigCase{"oneLfLineEnd", withLine(3, "1\n2"), {LineFeedLineEnds, ColourNotHexDigit}, 1},
+        ConfigCase{"lowerCaseColour", withLine(4, "e"), {ColourNotHexDigit}, 1},
+        ConfigCase{"emptyColour", withLine(15, ""), {ColourNotHexDigit}, 1},
+        ConfigCase{"twoDigitColour", withLine(9, "1F"), {ColourNotHexDigit}, 1},
         ConfigCase{"missingValue", withoutLastLine(joined(standardLines())), {}, 62},
         ConfigCase{"emptyFile", "", {}, 62},
         ConfigCase{"quoteLeftOpen", withLine(2, "\"bulletin.bbs"), {QuoteLeftOpen}, 62},
         ConfigCase{"quotedPathWithComma", withLine(1, "\"toss,1.log\""), {}, 0},
-        ConfigCase{"commaMovesColours", withLine(3, "1,2"), {CommaMovesValues}, 0},
+        // The value that a comma or a text behind a quote pushes out of the fifteen is left.
         ConfigCase{
-            "commaInPath", withLine(1, "toss,1.log"), {CommaMovesValues, ColourNotHexDigit}, 53},
-        ConfigCase{
-            "textBehindQuote", withLine(3, "\"1\"X"), {TextBehindQuote, ColourNotHexDigit}, 0},
-        ConfigCase{"trailingSpacesInColour", withLine(3, "1  "), {TrailingSpaces}, 0},
+            "commaMovesColours", withLine(3, "1,2"), {CommaMovesValues, TextAfterLastValue}, 1},
+        ConfigCase{"commaInPath",
+                   withLine(1, "toss,1.log"),
+                   {CommaMovesValues, TextAfterLastValue, ColourNotHexDigit},
+                   53},
+        ConfigCase{"textBehindQuote",
+                   withLine(3, "\"1\"X"),
+                   {TextBehindQuote, TextAfterLastValue, ColourNotHexDigit},
+                   1},
+        ConfigCase{"quoteRunsOverLines",
+                   withLine(3, "\"1") + "\"\r\n",
+                   {QuoteLeftOpen, ColourNotHexDigit},
+                   62},
+        ConfigCase{"trailingSpacesInColour", withLine(3, "1  "), {TrailingSpaces}, 1},
         ConfigCase{"trailingSpaceInPath", withLine(1, "toss.log "), {TrailingSpaces}, 53},
         ConfigCase{"leadingSpacesAreDropped", withLine(5, "   3"), {}, 0},
-        ConfigCase{"sixteenLines", joined(standardLines()) + "E\r\n", {MoreThanFifteenLines}, 0},
-        ConfigCase{"blankLinesAtTheEnd", joined(standardLines()) + "\r\n  \r\n", {}, 0}),
+        ConfigCase{"sixteenLines", joined(standardLines()) + "E\r\n", {TextAfterLastValue}, 1},
+        ConfigCase{"blankLinesAtTheEnd", joined(standardLines()) + "\r\n  \r\n", {}, 0},
+        ConfigCase{"byteOrderMark", "\xEF\xBB\xBF" + joined(standardLines()), {ByteOrderMark}, 53}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigurationCheck, KeepsTheValuesReadBeforeTheFailureAndTheRunsReport) {
   MemoryFileSystem files = filesWithConfig(withLine(2, "\"bulletin.bbs"));
-  ProbeStandIn probe;
-  CheckReport report = checkConfiguration(files, probe);
+  CheckReport report = check(files).report;
   ASSERT_TRUE(report.configFailure);
   EXPECT_EQ(report.configFailure->programPosition(), 309u);
   EXPECT_EQ(report.valuesRead, 2u);
@@ -166,8 +184,7 @@ TEST(ConfigurationCheck, KeepsTheValuesReadBeforeTheFailureAndTheRunsReport) {
 
 TEST(ConfigurationCheck, SaysWhyWhenThereIsNoConfigurationFile) {
   MemoryFileSystem files;
-  ProbeStandIn probe;
-  CheckReport report = checkConfiguration(files, probe);
+  CheckReport report = check(files).report;
   EXPECT_EQ(report.exitStatus(), 53);
   std::ostringstream out;
   printReport(report, out);
@@ -179,7 +196,7 @@ struct PathsCase {
   const char* name;
   std::string logPath;
   std::string bulletinPath;
-  std::optional<OsResult> bulletinProbe;
+  std::optional<Probed> bulletinProbe;
   int logError;
   int bulletinError;
   int exitStatus;
@@ -199,8 +216,11 @@ TEST_P(LogAndBulletin, AreJudgedAsTheRunsOpeningStepsWouldJudgeThem) {
   files.files["empty.log"] = "\x1a";
   files.files["/dev/ttyS9"] = "";
   files.characterDevices.insert("/dev/ttyS9");
+  files.files["fifo.log"] = "never read";
+  files.pipes.insert("fifo.log");
   files.directories.insert("logs");
-  ProbeStandIn probe;
+  files.files["old.bbs"] = "Old news\r\n\x1a";
+  ProbeStandIn probe(files);
   if (GetParam().bulletinProbe) probe.answers[GetParam().bulletinPath] = *GetParam().bulletinProbe;
 
   Checked checked = check(files, probe);
@@ -208,16 +228,20 @@ TEST_P(LogAndBulletin, AreJudgedAsTheRunsOpeningStepsWouldJudgeThem) {
   ASSERT_TRUE(checked.report.log);
   ASSERT_TRUE(checked.report.bulletin);
   const LogFinding& log = *checked.report.log;
-  EXPECT_EQ(log.openError != 0 ? log.openError : log.firstReadError, GetParam().logError);
-  EXPECT_EQ(checked.report.bulletin->openError, GetParam().bulletinError);
+  auto errorOf = [](const std::optional<StepFailure>& failure) {
+    return failure ? failure->errorNumber : 0;
+  };
+  EXPECT_EQ(log.openFailure ? errorOf(log.openFailure) : errorOf(log.firstReadFailure),
+            GetParam().logError);
+  EXPECT_EQ(errorOf(checked.report.bulletin->openFailure), GetParam().bulletinError);
   EXPECT_EQ(checked.report.exitStatus(), GetParam().exitStatus);
   EXPECT_TRUE(checked.filesUnchanged);
   EXPECT_EQ(checked.handlesLeftOpen, 0u);
   EXPECT_EQ(std::count_if(checked.calls.begin(), checked.calls.end(), changesSomething), 0);
 }
 
-OsResult writeProtected() {
-  OsResult refused = OsResult::refusal(platform::os_error::kAccessDenied);
+Probed writeProtected() {
+  Probed refused = Probed::refusal(platform::os_error::kAccessDenied);
   refused.deviceError = platform::device_error::kWriteProtected;
   return refused;
 }
@@ -226,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LogAndBulletin,
     ::testing::Values(
         PathsCase{"bothFine", "toss.log", "bulletin.bbs", std::nullopt, 0, 0, 0},
-        PathsCase{"existingBulletin", "toss.log", "b.bbs", probed(ProbedFile::DiskFile), 0, 0, 0},
+        PathsCase{"existingBulletin", "toss.log", "old.bbs", std::nullopt, 0, 0, 0},
         PathsCase{"logMissing", "none.log", "bulletin.bbs", std::nullopt, 53, 0, 53},
         PathsCase{"logDirectoryMissing", "nodir/toss.log", "bulletin.bbs", std::nullopt, 76, 0, 76},
         PathsCase{"logInExistingDirectory", "logs/none.log", "b.bbs", std::nullopt, 53, 0, 53},
@@ -235,28 +259,61 @@ INSTANTIATE_TEST_SUITE_P(
         PathsCase{"logIsATerminal", "/dev/ttyS9", "bulletin.bbs", std::nullopt, 0, 0, 0},
         PathsCase{"keyboardLogFailsAtTheFirstLine", "kybd:", "b.bbs", std::nullopt, 54, 0, 54},
         PathsCase{"bulletinOpensBeforeTheFirstLine", "KYBD:", "b.bbs",
-                  OsResult::refusal(platform::os_error::kPathNotFound), 54, 76, 76},
+                  Probed::refusal(platform::os_error::kPathNotFound), 54, 76, 76},
         PathsCase{"logFailsBeforeTheBulletin", "none.log", "b.bbs",
-                  OsResult::refusal(platform::os_error::kPathNotFound), 53, 76, 53},
+                  Probed::refusal(platform::os_error::kPathNotFound), 53, 76, 53},
         PathsCase{"bulletinWildcard", "toss.log", "bull?.bbs", std::nullopt, 0, 64, 64},
         PathsCase{"bulletinReservedDevice", "toss.log", "lpt1:", std::nullopt, 0, 54, 54},
         PathsCase{"bulletinAccessDenied", "toss.log", "b.bbs",
-                  OsResult::refusal(platform::os_error::kAccessDenied), 0, 75, 75},
+                  Probed::refusal(platform::os_error::kAccessDenied), 0, 75, 75},
         PathsCase{"bulletinOnWriteProtectedDisk", "toss.log", "b.bbs", writeProtected(), 0, 70, 70},
         PathsCase{"bulletinCharacterDevice", "toss.log", "b.bbs",
-                  probed(ProbedFile::CharacterDevice), 0, 54, 54},
-        PathsCase{"bulletinPipe", "toss.log", "b.bbs", probed(ProbedFile::Pipe), 0, 75, 75},
-        PathsCase{"bulletinIsTheLog", "toss.log", "toss.log", probed(ProbedFile::DiskFile), 0, 70,
-                  70}),
+                  probed(DeviceKind::CharacterDevice), 0, 54, 54},
+        PathsCase{"bulletinPipe", "toss.log", "b.bbs", probed(DeviceKind::Pipe), 0, 75, 75},
+        PathsCase{"bulletinIsTheLog", "toss.log", "toss.log", std::nullopt, 0, 70, 70},
+        PathsCase{"logIsAPipe", "fifo.log", "b.bbs", std::nullopt, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigurationCheck, SaysWhereItLookedAndNamesAFileThatDiffersOnlyInCase) {
+  MemoryFileSystem files;
+  files.files["parmoden.cfg"] = joined(standardLines());
+  CheckReport report = check(files).report;
+  EXPECT_EQ(report.exitStatus(), 53);
+  std::ostringstream out;
+  printReport(report, out);
+  EXPECT_NE(out.str().find("It was looked for in /bbs.\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("There is \"parmoden.cfg\", but names are case-sensitive"),
+            std::string::npos);
+}
+
+// The run gives such a log one bulletin row, or stops with 15 once the row is too long.
+TEST(ConfigurationCheck, WarnsAboutALogWithoutCrLineEnds) {
+  struct Case {
+    const char* name;
+    std::string log;
+    std::vector<WarningKind> warnings;
+    int exitStatus;
+  };
+  for (const Case& c : {Case{"crLf", "Quillex Started\r\nNetmail\r\n", {}, 0},
+                        Case{"lastLineWithoutLineEnd", "Quillex Started\r\nNetmail", {}, 0},
+                        Case{"lfLineEnds", "Quillex Started\nNetmail\n", {LogLineFeedLineEnds}, 1},
+                        Case{"noLineEnd", "Quillex Started", {LogWithoutLineEnd}, 1},
+                        Case{"longLfLog", std::string(40000, 'a') + "\n", {}, 15}}) {
+    MemoryFileSystem files = filesWithConfig(joined(standardLines()));
+    files.files["toss.log"] = c.log;
+    Checked checked = check(files);
+    EXPECT_EQ(kindsOf(checked.report.warnings), c.warnings) << c.name;
+    EXPECT_EQ(checked.report.exitStatus(), c.exitStatus) << c.name;
+    EXPECT_EQ(checked.handlesLeftOpen, 0u) << c.name;
+  }
+}
 
 TEST(ConfigurationCheck, TellsAnEmptyLog) {
   std::vector<std::string> lines = standardLines();
   lines[0] = "empty.log";
   MemoryFileSystem files = filesWithConfig(joined(lines));
   files.files["empty.log"] = "\x1aold";
-  ProbeStandIn probe;
-  CheckReport report = checkConfiguration(files, probe);
+  CheckReport report = check(files).report;
   ASSERT_TRUE(report.log);
   EXPECT_TRUE(report.log->empty);
   std::ostringstream out;
@@ -264,17 +321,6 @@ TEST(ConfigurationCheck, TellsAnEmptyLog) {
   EXPECT_NE(out.str().find("Log \"empty.log\": exists and can be read, but holds no line"),
             std::string::npos);
   EXPECT_NE(out.str().find("A run would get past its opening steps.\n"), std::string::npos);
-}
-
-TEST(ReadOnlyFiles, RefusesEveryWayOfChangingAFileWithoutPassingItOn) {
-  MemoryFileSystem files;
-  files.files["a"] = "x";
-  ReadOnlyFiles readOnly(files);
-  EXPECT_TRUE(readOnly.openExisting("a", platform::AccessMode::ReadWrite).failed);
-  EXPECT_TRUE(readOnly.create("b").failed);
-  EXPECT_TRUE(readOnly.write(5, "y", 1).failed);
-  EXPECT_FALSE(readOnly.setRawMode(5).failed);
-  EXPECT_TRUE(files.calls.empty());
 }
 
 TEST(VisibleBytes, ShowsControlBytesInCaretNotation) {

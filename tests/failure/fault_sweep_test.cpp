@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "failure/run_error.h"
+#include "input/open_file_list.h"
 #include "memory_file_system.h"
-#include "run/open_file_list.h"
 #include "run/run_driver.h"
 #include "run_fixture.h"
 
@@ -88,13 +88,13 @@ std::vector<Step> expectedSteps() {
   auto add = [&steps](std::initializer_list<const char*> calls, ProgramPosition position) {
     for (const char* call : calls) steps.push_back(Step{call, position});
   };
-  add({"open PARMODEN.CFG", "device", "seek", "read"}, 265);
+  add({"open PARMODEN.CFG", "describe", "seek", "read"}, 265);
   for (ProgramPosition k = 2; k <= 15; ++k) add({"seek", "read"}, 275 + 17 * (k - 1));
   add({"close"}, 527);
-  add({"open toss.log", "device", "seek", "read"}, 551);
-  add({"open bulletin.bbs", "device", "seek", "seek"}, 575);
+  add({"open toss.log", "describe", "seek", "read"}, 551);
+  add({"openForUpdate bulletin.bbs", "describe", "lock", "seek", "seek"}, 575);
   for (std::size_t offset = 0; offset <= kOldMarkerOffset; ++offset) add({"read"}, 575);
-  add({"seek", "same"}, 575);
+  add({"seek"}, 575);
   std::size_t start = 0;
   for (const LogLine& line : kLogLines) {
     std::size_t end = start + line.text.size() + 2;
@@ -108,8 +108,8 @@ std::vector<Step> expectedSteps() {
   return steps;
 }
 
-std::string callName(const std::string& call) {
-  return call.starts_with("write ") ? "write" : call;
+std::string callName(const Call& call) {
+  return nameOf(call.kind) + (call.path.empty() ? "" : " " + call.path);
 }
 
 void placeFiles(MemoryFileSystem& files) {
@@ -243,13 +243,11 @@ TEST(FaultSweep, ClosingAtTheEndStopsAtACloseThatFails) {
   files.files["a"] = "";
   files.files["b"] = "";
   {
-    run::OpenFileList openFiles(files);
-    for (const char* path : {"a", "b"}) {
-      openFiles.add(platform::handleOf(files.openExisting(path, platform::AccessMode::ReadOnly)));
-    }
+    input::OpenFileList openFiles(files);
+    for (const char* path : {"a", "b"}) openFiles.add(files.openForReading(path).value);
     files.injected = MemoryFileSystem::InjectedFault{files.callCount + 1, Fault::Refuse, 31};
     openFiles.closeAll();
-    EXPECT_EQ(files.calls.back(), "close");
+    EXPECT_EQ(files.calls.back().kind, CallKind::Close);
     EXPECT_EQ(files.callCount, 3u);
     EXPECT_FALSE(openFiles.empty());
   }

@@ -7,37 +7,68 @@
 namespace parmoden::failure {
 namespace {
 
-TEST(MapOsError, TranslatesEveryCode) {
-  const std::vector<int> expected = {51, 75, 53, 76, 67, 75, 51, 241, 7,  241, 241, 51,
-                                     51, 51, 68, 68, 75, 74, 53, 70,  68, 71,  51,  72,
-                                     51, 72, 72, 72, 27, 72, 72, 57,  70, 70,  75,  75};
-  for (int code = 0; code < static_cast<int>(expected.size()); ++code) {
-    EXPECT_EQ(mapOsError(code), expected[static_cast<std::size_t>(code)]) << "code " << code;
-  }
-  EXPECT_EQ(mapOsError(255), 75);
+namespace os = platform::os_error;
+using Result = platform::OsResult<platform::Done>;
+
+// The codes a sysop meets in the worked examples; that every number has a meaning and a README row
+// is checked with the --check texts.
+TEST(MapOsError, TranslatesTheCodesOfTheWorkedExamples) {
+  EXPECT_EQ(mapOsError(os::kFileNotFound), 53);
+  EXPECT_EQ(mapOsError(os::kPathNotFound), 76);
+  EXPECT_EQ(mapOsError(os::kAccessDenied), 75);
+  EXPECT_EQ(mapOsError(os::kSharingViolation), 70);
+  EXPECT_EQ(mapOsError(os::kOtherError), 75);
+  EXPECT_EQ(mapOsError(-1), 75);
 }
 
 TEST(ErrorNumberOf, DeviceErrorCountsFirstEvenOnSuccess) {
   struct Case {
-    platform::OsResult result;
+    Result result;
     int errorNumber;
   };
-  auto withDevice = [](platform::OsResult result, int device) {
+  auto withDevice = [](Result result, int device) {
     result.deviceError = device;
     return result;
   };
   for (const Case& c : {
-           Case{platform::OsResult::success(7), 0},
-           Case{platform::OsResult::refusal(5), 75},
-           Case{withDevice(platform::OsResult::success(), 0), 70},
-           Case{withDevice(platform::OsResult::refusal(5), 2), 71},
-           Case{withDevice(platform::OsResult::success(), 12), 57},
-           Case{withDevice(platform::OsResult::success(), 11), 72},
-           Case{withDevice(platform::OsResult::success(), 13), 51},
-           Case{withDevice(platform::OsResult::success(), 15), 51},
+           Case{Result::success(), 0},
+           Case{Result::refusal(os::kAccessDenied), 75},
+           Case{withDevice(Result::success(), 0), 70},
+           Case{withDevice(Result::refusal(os::kAccessDenied), 2), 71},
+           Case{withDevice(Result::success(), 12), 57},
+           Case{withDevice(Result::success(), 11), 72},
+           Case{withDevice(Result::success(), 13), 51},
+           Case{withDevice(Result::success(), 15), 51},
        }) {
     EXPECT_EQ(errorNumberOf(c.result), c.errorNumber);
   }
+}
+
+TEST(ValueOrRaise, RaisesWithoutAPositionAndKeepsTheSystemCause) {
+  EXPECT_EQ(valueOrRaise(platform::OsResult<int>::success(7)), 7);
+  try {
+    valueOrRaise(platform::OsResult<int>::refusal(os::kAccessDenied, {"open", 13}));
+    FAIL() << "no RunError";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.errorNumber(), 75);
+    EXPECT_EQ(error.programPosition(), kNoPosition);
+    EXPECT_EQ(error.cause().call, "open");
+    EXPECT_EQ(error.cause().systemError, 13);
+  }
+}
+
+TEST(AtStep, GivesItsPositionToFailuresAndToALackOfMemory) {
+  auto positionOf = [](auto step) {
+    try {
+      atStep(551, [&] { atStep(575, step); });
+    } catch (const RunError& error) {
+      return std::pair{error.errorNumber(), error.programPosition()};
+    }
+    return std::pair{0, ProgramPosition{0}};
+  };
+  EXPECT_EQ(positionOf([] { raiseRunError(53); }), std::pair(53, ProgramPosition{575}));
+  EXPECT_EQ(positionOf([] { throw std::bad_alloc(); }), std::pair(7, ProgramPosition{575}));
+  EXPECT_EQ(positionOf([] { throw RunError(62, 309); }), std::pair(62, ProgramPosition{309}));
 }
 
 TEST(ReportText, NumberAndPosition) {

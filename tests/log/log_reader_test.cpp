@@ -10,8 +10,6 @@ namespace {
 
 using testing::MemoryFileSystem;
 
-constexpr failure::ProgramPosition kHere = 629;
-
 struct LogCase {
   const char* name;
   // Names the case in test listings instead of dumping its bytes.
@@ -21,20 +19,23 @@ struct LogCase {
 };
 
 std::vector<std::string> readAllLines(MemoryFileSystem& files) {
-  run::OpenFileList openFiles(files);
+  input::OpenFileList openFiles(files);
   LogReader reader(files, openFiles);
-  reader.open("toss.log", kHere);
+  reader.open("toss.log");
   std::vector<std::string> lines;
-  while (!reader.atEnd(kHere)) lines.push_back(reader.readLine(kHere));
+  while (!reader.atEnd()) lines.push_back(reader.readLine());
   return lines;
 }
 
 class LogLines : public ::testing::TestWithParam<LogCase> {};
 
-TEST_P(LogLines, ReadsTheLinesOfTheLog) {
-  MemoryFileSystem files;
-  files.files["toss.log"] = GetParam().bytes;
-  EXPECT_EQ(readAllLines(files), GetParam().lines);
+TEST_P(LogLines, ReadsTheLinesOfTheLogFromAFileAndFromAPipe) {
+  for (bool readsAsPipe : {false, true}) {
+    MemoryFileSystem files;
+    files.readsAsPipe = readsAsPipe;
+    files.files["toss.log"] = GetParam().bytes;
+    EXPECT_EQ(readAllLines(files), GetParam().lines) << (readsAsPipe ? "pipe" : "file");
+  }
 }
 
 std::string repeated(char byte, std::size_t count) {
@@ -70,16 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LogReader, LineOfMoreThan32750BytesFailsWith15) {
   MemoryFileSystem files;
   files.files["toss.log"] = "ok\r\n" + repeated('a', 32751) + "\r\n";
-  run::OpenFileList openFiles(files);
+  input::OpenFileList openFiles(files);
   LogReader reader(files, openFiles);
-  reader.open("toss.log", 551);
-  EXPECT_EQ(reader.readLine(kHere), "ok");
+  reader.open("toss.log");
+  EXPECT_EQ(reader.readLine(), "ok");
   try {
-    reader.readLine(kHere);
+    reader.readLine();
     FAIL() << "no RunError";
   } catch (const failure::RunError& error) {
     EXPECT_EQ(error.errorNumber(), 15);
-    EXPECT_EQ(error.programPosition(), kHere);
   }
 }
 
@@ -89,15 +89,15 @@ TEST(LogReader, ReadLineAtTheEndFailsWith62AndAtEndStaysTrue) {
                             "B"}) {
     MemoryFileSystem files;
     files.files["toss.log"] = bytes;
-    run::OpenFileList openFiles(files);
+    input::OpenFileList openFiles(files);
     LogReader reader(files, openFiles);
-    reader.open("toss.log", 551);
-    while (!reader.atEnd(582)) reader.readLine(kHere);
-    EXPECT_TRUE(reader.atEnd(582));
+    reader.open("toss.log");
+    while (!reader.atEnd()) reader.readLine();
+    EXPECT_TRUE(reader.atEnd());
     EXPECT_THROW(
         {
           try {
-            reader.readLine(kHere);
+            reader.readLine();
           } catch (const failure::RunError& error) {
             EXPECT_EQ(error.errorNumber(), 62);
             throw;
@@ -111,9 +111,11 @@ TEST(LogReader, ReadsEachBlockWithOneSeekAndOneRead) {
   MemoryFileSystem files;
   files.files["toss.log"] = repeated('x', 300) + "\r\n";
   readAllLines(files);
-  std::vector<std::string> expected = {"open toss.log", "device", "seek", "read", "seek", "read",
-                                       "seek",          "read",   "seek", "read", "close"};
-  EXPECT_EQ(files.calls, expected);
+  std::vector<std::string> expected = {"open", "describe", "seek", "read", "seek", "read",
+                                       "seek", "read",     "seek", "read", "close"};
+  std::vector<std::string> made;
+  for (const testing::Call& call : files.calls) made.push_back(testing::nameOf(call.kind));
+  EXPECT_EQ(made, expected);
 }
 
 struct OpenFailure {
@@ -129,14 +131,15 @@ class LogOpenFailures : public ::testing::TestWithParam<OpenFailure> {};
 TEST_P(LogOpenFailures, FailWithTheirNumber) {
   MemoryFileSystem files;
   files.characterDevices.insert("/dev/tty");
-  run::OpenFileList openFiles(files);
+  input::OpenFileList openFiles(files);
   LogReader reader(files, openFiles);
   try {
-    reader.open(GetParam().path, 551);
+    reader.open(GetParam().path);
     FAIL() << "no RunError";
   } catch (const failure::RunError& error) {
     EXPECT_EQ(error.errorNumber(), GetParam().errorNumber);
-    EXPECT_EQ(error.programPosition(), 551u);
+    // The step that opens the log gives the position.
+    EXPECT_EQ(error.programPosition(), failure::kNoPosition);
   }
 }
 
@@ -154,15 +157,14 @@ INSTANTIATE_TEST_SUITE_P(Paths, LogOpenFailures,
 
 TEST(LogReader, KeyboardOpensButItsEndTestFailsWith54) {
   MemoryFileSystem files;
-  run::OpenFileList openFiles(files);
+  input::OpenFileList openFiles(files);
   LogReader reader(files, openFiles);
-  reader.open("KYBD:", 551);
+  reader.open("KYBD:");
   try {
-    reader.atEnd(582);
+    reader.atEnd();
     FAIL() << "no RunError";
   } catch (const failure::RunError& error) {
     EXPECT_EQ(error.errorNumber(), 54);
-    EXPECT_EQ(error.programPosition(), 582u);
   }
 }
 
@@ -170,13 +172,13 @@ TEST(LogReader, CharacterDeviceReadsByteByByteAndKeepsTheLfAfterCr) {
   MemoryFileSystem files;
   files.characterDevices.insert("/dev/ttyS1");
   files.files["/dev/ttyS1"] = "A\r\nB\x1a";
-  run::OpenFileList openFiles(files);
+  input::OpenFileList openFiles(files);
   LogReader reader(files, openFiles);
-  reader.open("com2:", 551);
+  reader.open("com2:");
   std::vector<std::string> lines;
-  while (!reader.atEnd(582)) lines.push_back(reader.readLine(kHere));
+  while (!reader.atEnd()) lines.push_back(reader.readLine());
   EXPECT_EQ(lines, (std::vector<std::string>{"A", "\nB"}));
-  EXPECT_EQ(files.calls[2], "raw");
+  EXPECT_EQ(files.calls[2].kind, testing::CallKind::SetRawMode);
 }
 
 }  // namespace

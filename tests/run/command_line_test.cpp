@@ -7,16 +7,20 @@
 namespace parmoden::run {
 namespace {
 
-TEST(CommandLine, OnlyTheThreeOptionsChangeTheRunAndTheFirstOfThemDecides) {
+TEST(CommandLine, TheFirstOptionDecidesAndAnUnknownOneGetsTheUsage) {
   struct Case {
     std::vector<std::string_view> arguments;
     Command command;
   };
-  for (const Case& c : {Case{{}, Command::Run}, Case{{"3"}, Command::Run},
-                        Case{{"-check", "--CHECK", "check", "--check=1"}, Command::Run},
-                        Case{{"--check"}, Command::Check}, Case{{"7", "--check"}, Command::Check},
-                        Case{{"--help", "--check"}, Command::Help},
-                        Case{{"--version", "--help"}, Command::Version}}) {
+  for (const Case& c :
+       {Case{{}, Command::Run}, Case{{"3"}, Command::Run}, Case{{"check", "node7"}, Command::Run},
+        Case{{"--check"}, Command::Check}, Case{{"7", "--check"}, Command::Check},
+        Case{{"--help", "--check"}, Command::Help}, Case{{"--version", "--help"}, Command::Version},
+        Case{{"-h"}, Command::Usage}, Case{{"-V"}, Command::Usage},
+        Case{{"--chek"}, Command::Usage}, Case{{"--check=1"}, Command::Usage},
+        Case{{"--CHECK"}, Command::Usage}, Case{{"-"}, Command::Usage},
+        Case{{"--check", "-x"}, Command::Usage}, Case{{"--", "-x"}, Command::Run},
+        Case{{"--", "--check"}, Command::Run}, Case{{"--version", "--", "-x"}, Command::Version}}) {
     EXPECT_EQ(commandFrom(c.arguments), c.command) << ::testing::PrintToString(c.arguments);
   }
 }

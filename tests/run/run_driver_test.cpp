@@ -35,15 +35,16 @@ TEST(RunDriver, OpensInOrderTranslatesEveryLineAndClosesNewestFirst) {
   EXPECT_EQ(files.openedPaths(),
             (std::vector<std::string>{"PARMODEN.CFG", "toss.log", "bulletin.bbs"}));
   EXPECT_EQ(files.openHandleCount(), 0u);
-  std::size_t closes = 0;
-  for (const std::string& call : files.calls) closes += call == "close";
-  EXPECT_EQ(closes, 3u);
+  EXPECT_EQ(files.callsOf(testing::CallKind::Close), 3u);
   const std::string& bulletin = files.files["bulletin.bbs"];
   EXPECT_EQ(bulletin.substr(0, 8), "@X07@X01");
   EXPECT_EQ(std::count(bulletin.begin(), bulletin.end(), '\n'), 2);
   // The configuration file is closed before the log is opened.
-  auto firstClose = std::find(files.calls.begin(), files.calls.end(), "close");
-  auto logOpen = std::find(files.calls.begin(), files.calls.end(), "open toss.log");
+  auto firstClose = std::find_if(files.calls.begin(), files.calls.end(), [](const auto& call) {
+    return call.kind == testing::CallKind::Close;
+  });
+  auto logOpen = std::find(files.calls.begin(), files.calls.end(),
+                           testing::Call{testing::CallKind::OpenForReading, "toss.log", {}});
   EXPECT_LT(firstClose, logOpen);
 }
 
@@ -93,6 +94,41 @@ TEST(RunDriver, FailureInTheLoopKeepsWhatWasWrittenAndExitsWithTheNumber) {
   EXPECT_EQ(outcome.reports, std::vector<std::string>{"Error 15 at pgm-ctr: 629"});
   EXPECT_EQ(files.files["bulletin.bbs"], "@X07@X01" + std::string(75, '*') + "\r\n");
   EXPECT_EQ(files.openHandleCount(), 0u);
+}
+
+// The steps give their positions; the readers and the writer below them have none.
+TEST(RunDriver, EveryStepGivesItsPositionToWhatFailsInside) {
+  struct Case {
+    const char* name;
+    std::string config;
+    std::string log;
+    std::string report;
+  };
+  for (const Case& c : {
+           Case{"logDirectoryMissing", configFileText("nodir/toss.log", "b.bbs"), "x\r\n",
+                "Error 76 at pgm-ctr: 551"},
+           Case{"logIsAPrinter", configFileText("LPT1:", "b.bbs"), "x\r\n",
+                "Error 54 at pgm-ctr: 551"},
+           Case{"keyboardLog", configFileText("KYBD:", "b.bbs"), "x\r\n",
+                "Error 54 at pgm-ctr: 582"},
+           Case{"bulletinWildcard", configFileText("toss.log", "b*.bbs"), "x\r\n",
+                "Error 64 at pgm-ctr: 575"},
+           Case{"bulletinIsTheLog", configFileText("toss.log", "toss.log"), "x\r\n",
+                "Error 70 at pgm-ctr: 575"},
+           Case{"lineTooLongToWrite",
+                configFileText("toss.log", "b.bbs",
+                               {"1", "2", std::string(11000, '3'), "4", "5", "6", "7", "8", "9",
+                                "A", "B", "C", "D"}),
+                "Quillex Sta\r\n", "Error 15 at pgm-ctr: 1066"},
+       }) {
+    MemoryFileSystem files;
+    files.files["PARMODEN.CFG"] = c.config;
+    files.files["toss.log"] = c.log;
+    RunOutcome outcome = runOn(files);
+    EXPECT_EQ(outcome.reports, std::vector<std::string>{c.report}) << c.name;
+    EXPECT_EQ(files.files["toss.log"], c.log) << c.name;
+    EXPECT_EQ(files.openHandleCount(), 0u) << c.name;
+  }
 }
 
 TEST(RunDriver, BulletinInMissingDirectoryFailsWith76AndTheLogIsClosed) {

@@ -4,30 +4,32 @@
 #include <vector>
 
 #include "bulletin/bulletin_writer.h"
-#include "log/line_translator.h"
+#include "bulletin/line_translator.h"
+#include "config/bulletin_config.h"
+#include "input/open_file_list.h"
 #include "memory_file_system.h"
-#include "run/bulletin_config.h"
-#include "run/open_file_list.h"
 #include "run_fixture.h"
 
 namespace parmoden::testing {
 
-inline run::BulletinConfig sampleConfig(const std::vector<std::string>& colours = kSampleColours) {
-  run::BulletinConfig config;
+inline config::BulletinConfig sampleConfig(
+    const std::vector<std::string>& colours = kSampleColours) {
+  config::BulletinConfig config;
   config.logPath = "toss.log";
   config.bulletinPath = "bulletin.bbs";
-  for (std::size_t k = 0; k < colours.size(); ++k) config.*run::kConfigFields[k + 2].member = colours[k];
+  for (std::size_t k = 0; k < colours.size(); ++k)
+    config.*config::kConfigFields[k + 2].member = colours[k];
   return config;
 }
 
 // The bulletin bytes that translating the given log lines appends to an empty bulletin.
 inline std::string translated(const std::vector<std::string>& lines,
-                              const run::BulletinConfig& config = sampleConfig()) {
+                              const config::BulletinConfig& config = sampleConfig()) {
   MemoryFileSystem files;
-  run::OpenFileList openFiles(files);
+  input::OpenFileList openFiles(files);
   bulletin::BulletinWriter writer(files, openFiles);
-  writer.openAppend("bulletin.bbs", 575);
-  log::LineTranslator translator(config, writer);
+  writer.openAppend("bulletin.bbs");
+  bulletin::LineTranslator translator(config, writer);
   for (const std::string& line : lines) translator.translateLine(line);
   return files.files["bulletin.bbs"];
 }

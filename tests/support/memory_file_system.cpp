@@ -1,20 +1,57 @@
 #include "memory_file_system.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 
 namespace parmoden::testing {
+namespace {
 
+using platform::Done;
+using platform::OsOutcome;
 using platform::OsResult;
+namespace os_error = platform::os_error;
 
-std::optional<OsResult> MemoryFileSystem::begin(const std::string& call) {
+// Odd, so that pipe reads end at every offset within a 128-byte block over a long file.
+constexpr std::size_t kLongestPipeRead = 13;
+
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+OsOutcome refusal(int osError) {
+  return OsResult<Done>::refusal(osError);
+}
+
+}  // namespace
+
+std::string nameOf(CallKind kind) {
+  static constexpr std::array<const char*, 13> kNames = {
+      "open", "openForUpdate", "create", "describe", "raw",           "waiting",    "seek",
+      "read", "write",         "close",  "lock",     "probeExisting", "probeCreate"};
+  return kNames[static_cast<std::size_t>(kind)];
+}
+
+bool Call::mayChangeFiles() const {
+  return kind == CallKind::Create || kind == CallKind::Write || kind == CallKind::SetRawMode ||
+         kind == CallKind::OpenForUpdate;
+}
+
+std::size_t MemoryFileSystem::callsOf(CallKind kind) const {
+  return static_cast<std::size_t>(std::count_if(
+      calls.begin(), calls.end(), [kind](const Call& call) { return call.kind == kind; }));
+}
+
+std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
   ++callCount;
-  calls.push_back(call);
+  if (recordsCalls) calls.push_back(std::move(call));
   shortenThisWrite_ = false;
   deviceErrorThisCall_ = false;
   if (!injected || injected->callNumber != callCount) return std::nullopt;
   switch (injected->fault) {
     case Fault::Refuse:
-      return OsResult::refusal(injected->code);
+      return refusal(injected->code);
     case Fault::WriteShort:
       shortenThisWrite_ = true;
       break;
@@ -25,106 +62,171 @@ std::optional<OsResult> MemoryFileSystem::begin(const std::string& call) {
   return std::nullopt;
 }
 
-OsResult MemoryFileSystem::finish(OsResult result) {
+template <typename T>
+OsResult<T> MemoryFileSystem::finish(OsResult<T> result) {
   if (deviceErrorThisCall_) result.deviceError = injected->code;
   return result;
 }
 
-OsResult MemoryFileSystem::openHandle(const std::string& path) {
+OsOutcome MemoryFileSystem::refusalOfMissing(const std::string& path) const {
+  return refusal(directories.contains(directoryOf(path)) ? os_error::kFileNotFound
+                                                         : os_error::kPathNotFound);
+}
+
+platform::DeviceKind MemoryFileSystem::kindOf(const std::string& path) const {
+  if (characterDevices.contains(path)) return platform::DeviceKind::CharacterDevice;
+  if (readsAsPipe || pipes.contains(path)) return platform::DeviceKind::Pipe;
+  return platform::DeviceKind::DiskFile;
+}
+
+OsResult<platform::Handle> MemoryFileSystem::handOut(const std::string& path) {
   platform::Handle handle = nextHandle_++;
-  open_[handle] = OpenFile{path, 0};
-  openedPaths_.push_back(path);
-  return OsResult::success(static_cast<std::uint64_t>(handle));
+  open_[handle] = OpenFile{path};
+  if (recordsCalls) openedPaths_.push_back(path);
+  return OsResult<platform::Handle>::success(handle);
 }
 
-static std::string directoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-OsResult MemoryFileSystem::openExisting(const std::string& path, platform::AccessMode mode) {
-  if (auto fault = begin("open " + path)) return *fault;
+OsResult<platform::Handle> MemoryFileSystem::open(CallKind kind, const std::string& path) {
+  if (auto fault = begin({kind, path, {}})) return OsResult<platform::Handle>::failureOf(*fault);
   bool exists = files.contains(path) || characterDevices.contains(path);
-  if (!exists) {
-    return finish(OsResult::refusal(directories.contains(directoryOf(path))
-                                        ? platform::os_error::kFileNotFound
-                                        : platform::os_error::kPathNotFound));
+  if (!exists) return finish(OsResult<platform::Handle>::failureOf(refusalOfMissing(path)));
+  if (kind == CallKind::OpenForUpdate && readOnly.contains(path)) {
+    return finish(OsResult<platform::Handle>::refusal(os_error::kAccessDenied));
   }
-  if (mode == platform::AccessMode::ReadWrite && readOnly.contains(path)) {
-    return finish(OsResult::refusal(platform::os_error::kAccessDenied));
-  }
-  return finish(openHandle(path));
+  return finish(handOut(path));
 }
 
-OsResult MemoryFileSystem::create(const std::string& path) {
-  if (auto fault = begin("create " + path)) return *fault;
+OsResult<platform::Handle> MemoryFileSystem::openForReading(const std::string& path) {
+  return open(CallKind::OpenForReading, path);
+}
+
+OsResult<platform::Handle> MemoryFileSystem::openForUpdate(const std::string& path) {
+  return open(CallKind::OpenForUpdate, path);
+}
+
+OsResult<platform::Handle> MemoryFileSystem::create(const std::string& path) {
+  if (auto fault = begin({CallKind::Create, path, {}})) {
+    return OsResult<platform::Handle>::failureOf(*fault);
+  }
   if (!directories.contains(directoryOf(path))) {
-    return finish(OsResult::refusal(platform::os_error::kPathNotFound));
+    return finish(OsResult<platform::Handle>::refusal(os_error::kPathNotFound));
   }
+  if (files.contains(path))
+    return finish(OsResult<platform::Handle>::refusal(os_error::kFileExists));
   files[path];
-  return finish(openHandle(path));
+  return finish(handOut(path));
 }
 
-OsResult MemoryFileSystem::deviceKind(platform::Handle handle) {
-  if (auto fault = begin("device")) return *fault;
-  bool device = characterDevices.contains(open_.at(handle).path);
-  return finish(OsResult::success(static_cast<std::uint64_t>(
-      device ? platform::DeviceKind::CharacterDevice : platform::DeviceKind::DiskFile)));
+OsResult<platform::FileInfo> MemoryFileSystem::describe(platform::Handle handle) {
+  if (auto fault = begin({CallKind::Describe, {}, {}})) {
+    return OsResult<platform::FileInfo>::failureOf(*fault);
+  }
+  const std::string& path = open_.at(handle).path;
+  auto [inode, added] = inodes_.try_emplace(path, inodes_.size() + 1);
+  return finish(OsResult<platform::FileInfo>::success(
+      platform::FileInfo{kindOf(path), platform::FileIdentity{1, inode->second}}));
 }
 
-OsResult MemoryFileSystem::sameFile(platform::Handle first, platform::Handle second) {
-  if (auto fault = begin("same")) return *fault;
-  return finish(OsResult::success(open_.at(first).path == open_.at(second).path ? 1 : 0));
+OsResult<Done> MemoryFileSystem::setRawMode(platform::Handle) {
+  if (auto fault = begin({CallKind::SetRawMode, {}, {}})) return OsResult<Done>::failureOf(*fault);
+  return finish(OsResult<Done>::success());
 }
 
-OsResult MemoryFileSystem::setRawMode(platform::Handle) {
-  if (auto fault = begin("raw")) return *fault;
-  return finish(OsResult::success());
-}
-
-OsResult MemoryFileSystem::inputWaiting(platform::Handle handle) {
-  if (auto fault = begin("waiting")) return *fault;
+OsResult<bool> MemoryFileSystem::inputWaiting(platform::Handle handle) {
+  if (auto fault = begin({CallKind::InputWaiting, {}, {}}))
+    return OsResult<bool>::failureOf(*fault);
   OpenFile& file = open_.at(handle);
-  return finish(OsResult::success(file.position < files[file.path].size() ? 1 : 0));
+  return finish(OsResult<bool>::success(file.position < files[file.path].size()));
 }
 
-OsResult MemoryFileSystem::seek(platform::Handle handle, std::uint64_t offset,
-                                platform::SeekOrigin origin) {
-  if (auto fault = begin("seek")) return *fault;
+OsResult<std::uint64_t> MemoryFileSystem::seek(platform::Handle handle, std::uint64_t offset,
+                                               platform::SeekOrigin origin) {
+  if (auto fault = begin({CallKind::Seek, {}, {}})) {
+    return OsResult<std::uint64_t>::failureOf(*fault);
+  }
   OpenFile& file = open_.at(handle);
+  if (kindOf(file.path) == platform::DeviceKind::Pipe) {
+    return finish(OsResult<std::uint64_t>::refusal(os_error::kOtherError));
+  }
   file.position = origin == platform::SeekOrigin::Start ? offset : files[file.path].size() + offset;
-  return finish(OsResult::success(file.position));
+  return finish(OsResult<std::uint64_t>::success(file.position));
 }
 
-OsResult MemoryFileSystem::read(platform::Handle handle, char* buffer, std::size_t count) {
-  if (auto fault = begin("read")) return *fault;
+OsResult<std::size_t> MemoryFileSystem::read(platform::Handle handle, char* buffer,
+                                             std::size_t count) {
+  if (auto fault = begin({CallKind::Read, {}, {}})) return OsResult<std::size_t>::failureOf(*fault);
   OpenFile& file = open_.at(handle);
   const std::string& bytes = files[file.path];
+  if (kindOf(file.path) == platform::DeviceKind::Pipe) {
+    count = std::min(count, 1 + file.reads++ % kLongestPipeRead);
+  }
   std::size_t available = file.position < bytes.size() ? bytes.size() - file.position : 0;
   std::size_t taken = std::min(count, available);
   std::copy_n(bytes.data() + file.position, taken, buffer);
   file.position += taken;
-  return finish(OsResult::success(taken));
+  return finish(OsResult<std::size_t>::success(taken));
 }
 
-OsResult MemoryFileSystem::write(platform::Handle handle, const char* bytes, std::size_t count) {
-  if (auto fault = begin("write " + std::string(bytes, count))) return *fault;
+OsResult<std::size_t> MemoryFileSystem::write(platform::Handle handle, const char* bytes,
+                                              std::size_t count) {
+  Call call{CallKind::Write, {}, {}};
+  if (recordsCalls) call.bytes.assign(bytes, count);
+  if (auto fault = begin(std::move(call))) return OsResult<std::size_t>::failureOf(*fault);
   OpenFile& file = open_.at(handle);
   std::size_t taken = shortenThisWrite_ ? count / 2 : count;
   std::string& contents = files[file.path];
   if (contents.size() < file.position + taken) contents.resize(file.position + taken);
   contents.replace(file.position, taken, bytes, taken);
-  writtenByCall[callCount].assign(bytes, taken);
+  if (recordsCalls) writtenByCall[callCount].assign(bytes, taken);
   file.position += taken;
-  return finish(OsResult::success(taken));
+  return finish(OsResult<std::size_t>::success(taken));
 }
 
-OsResult MemoryFileSystem::close(platform::Handle handle) {
+OsResult<Done> MemoryFileSystem::close(platform::Handle handle) {
   // A refused close still releases the handle, as on Linux.
-  std::optional<OsResult> fault = begin("close");
+  std::optional<OsOutcome> fault = begin({CallKind::Close, {}, {}});
   open_.erase(handle);
-  if (fault) return *fault;
-  return finish(OsResult::success());
+  if (fault) return OsResult<Done>::failureOf(*fault);
+  return finish(OsResult<Done>::success());
+}
+
+std::vector<std::string> MemoryFileSystem::namesDifferingOnlyInCase(const std::string& name) {
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  std::vector<std::string> names;
+  for (const auto& [path, bytes] : files) {
+    if (path != name && lower(path) == lower(name)) names.push_back(path);
+  }
+  return names;
+}
+
+OsResult<Done> MemoryFileSystem::lockForAppending(platform::Handle) {
+  if (auto fault = begin({CallKind::Lock, {}, {}})) return OsResult<Done>::failureOf(*fault);
+  return finish(OsResult<Done>::success());
+}
+
+OsResult<platform::DeviceKind> MemoryFileSystem::probeExisting(const std::string& path,
+                                                               platform::Access access) {
+  if (auto fault = begin({CallKind::ProbeExisting, path, {}})) {
+    return OsResult<platform::DeviceKind>::failureOf(*fault);
+  }
+  bool exists = files.contains(path) || characterDevices.contains(path);
+  if (!exists) return finish(OsResult<platform::DeviceKind>::failureOf(refusalOfMissing(path)));
+  if (access == platform::Access::ReadWrite && readOnly.contains(path)) {
+    return finish(OsResult<platform::DeviceKind>::refusal(os_error::kAccessDenied));
+  }
+  return finish(OsResult<platform::DeviceKind>::success(kindOf(path)));
+}
+
+OsResult<Done> MemoryFileSystem::probeCreate(const std::string& path) {
+  if (auto fault = begin({CallKind::ProbeCreate, path, {}}))
+    return OsResult<Done>::failureOf(*fault);
+  if (!directories.contains(directoryOf(path))) {
+    return finish(OsResult<Done>::refusal(os_error::kPathNotFound));
+  }
+  return finish(OsResult<Done>::success());
 }
 
 }  // namespace parmoden::testing

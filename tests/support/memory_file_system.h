@@ -2,20 +2,51 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/file_probe.h"
 #include "platform/file_system.h"
 
 namespace parmoden::testing {
 
-// Files kept in memory, with a counter of calls so that any single call can be made to fail.
-class MemoryFileSystem final : public platform::FileSystem {
+enum class CallKind {
+  OpenForReading,
+  OpenForUpdate,
+  Create,
+  Describe,
+  SetRawMode,
+  InputWaiting,
+  Seek,
+  Read,
+  Write,
+  Close,
+  Lock,
+  ProbeExisting,
+  ProbeCreate,
+};
+
+// One call of the file services, as a test wants to see it.
+struct Call {
+  CallKind kind;
+  std::string path;   // of the opens, creations and probes
+  std::string bytes;  // of a write
+
+  bool operator==(const Call&) const = default;
+  bool mayChangeFiles() const;
+};
+
+std::string nameOf(CallKind kind);
+
+// Files kept in memory for the unit tests and the fuzzers. Every call is counted, so that any
+// single call can be made to fail, write short or record a device error; the calls are recorded
+// unless a fuzzer turns that off. The file system also answers a dry run's probes.
+class MemoryFileSystem final : public platform::FileSystem, public platform::FileProbe {
  public:
   enum class Fault { Refuse, WriteShort, DeviceErrorOnSuccess };
 
@@ -28,40 +59,60 @@ class MemoryFileSystem final : public platform::FileSystem {
   std::map<std::string, std::string> files;
   std::set<std::string> directories{"."};
   std::set<std::string> characterDevices;
+  std::set<std::string> pipes;
   std::set<std::string> readOnly;
+  // Every file reads as a pipe: no seek, and a few bytes per read, as from a slow writer.
+  bool readsAsPipe = false;
+  bool recordsCalls = true;
 
   std::optional<InjectedFault> injected;
   std::size_t callCount = 0;
-  std::vector<std::string> calls;                    // "open PATH", "read", "write N" ... in order
+  std::vector<Call> calls;
   std::map<std::size_t, std::string> writtenByCall;  // the bytes each write put in a file
 
-  platform::OsResult openExisting(const std::string& path, platform::AccessMode mode) override;
-  platform::OsResult create(const std::string& path) override;
-  platform::OsResult deviceKind(platform::Handle handle) override;
-  platform::OsResult sameFile(platform::Handle first, platform::Handle second) override;
-  platform::OsResult setRawMode(platform::Handle handle) override;
-  platform::OsResult inputWaiting(platform::Handle handle) override;
-  platform::OsResult seek(platform::Handle handle, std::uint64_t offset,
-                          platform::SeekOrigin origin) override;
-  platform::OsResult read(platform::Handle handle, char* buffer, std::size_t count) override;
-  platform::OsResult write(platform::Handle handle, const char* bytes, std::size_t count) override;
-  platform::OsResult close(platform::Handle handle) override;
+  platform::OsResult<platform::Handle> openForReading(const std::string& path) override;
+  platform::OsResult<platform::Handle> openForUpdate(const std::string& path) override;
+  platform::OsResult<platform::Handle> create(const std::string& path) override;
+  platform::OsResult<platform::FileInfo> describe(platform::Handle handle) override;
+  platform::OsResult<platform::Done> setRawMode(platform::Handle handle) override;
+  platform::OsResult<bool> inputWaiting(platform::Handle handle) override;
+  platform::OsResult<std::uint64_t> seek(platform::Handle handle, std::uint64_t offset,
+                                         platform::SeekOrigin origin) override;
+  platform::OsResult<std::size_t> read(platform::Handle handle, char* buffer,
+                                       std::size_t count) override;
+  platform::OsResult<std::size_t> write(platform::Handle handle, const char* bytes,
+                                        std::size_t count) override;
+  platform::OsResult<platform::Done> close(platform::Handle handle) override;
+  platform::OsResult<platform::Done> lockForAppending(platform::Handle handle) override;
+
+  platform::OsResult<platform::DeviceKind> probeExisting(const std::string& path,
+                                                         platform::Access access) override;
+  platform::OsResult<platform::Done> probeCreate(const std::string& path) override;
+  std::string currentDirectory() override { return "/bbs"; }
+  std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override;
 
   std::size_t openHandleCount() const { return open_.size(); }
   std::vector<std::string> openedPaths() const { return openedPaths_; }
+  std::size_t callsOf(CallKind kind) const;
 
  private:
   struct OpenFile {
     std::string path;
     std::uint64_t position = 0;
+    std::size_t reads = 0;
   };
 
   // Counts the call and gives the injected fault's outcome when it is this call's turn.
-  std::optional<platform::OsResult> begin(const std::string& call);
-  platform::OsResult finish(platform::OsResult result);
-  platform::OsResult openHandle(const std::string& path);
+  std::optional<platform::OsOutcome> begin(Call call);
+  template <typename T>
+  platform::OsResult<T> finish(platform::OsResult<T> result);
+  platform::OsOutcome refusalOfMissing(const std::string& path) const;
+  platform::DeviceKind kindOf(const std::string& path) const;
+  platform::OsResult<platform::Handle> open(CallKind kind, const std::string& path);
+  platform::OsResult<platform::Handle> handOut(const std::string& path);
 
   std::map<platform::Handle, OpenFile> open_;
+  std::map<std::string, std::uint64_t> inodes_;
   std::vector<std::string> openedPaths_;
   platform::Handle nextHandle_ = 5;
   bool shortenThisWrite_ = false;

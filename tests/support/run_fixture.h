@@ -8,7 +8,7 @@
 namespace parmoden::testing {
 
 inline const std::vector<std::string> kSampleColours = {"1", "2", "3", "4", "5", "6", "7",
-                                                         "8", "9", "A", "B", "C", "D"};
+                                                        "8", "9", "A", "B", "C", "D"};
 
 // A configuration file naming the two paths and the sample colours "1" to "D", CR LF throughout.
 inline std::string configFileText(const std::string& logPath, const std::string& bulletinPath,

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "child_process.h"
 
@@ -135,6 +136,27 @@ INSTANTIATE_TEST_SUITE_P(
                   readOnlyDirectory, true, 75}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Configurations whose run goes through but writes a wrong bulletin: a script that runs
+// "parmoden --check || ..." must see them.
+TEST(CheckOption, WarningsGiveExitStatusOneWhileTheRunExitsZero) {
+  const std::string colours = kColours.substr(3);  // the twelve colours after the first
+  for (const auto& [name, configFile, log] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"lowerCaseColour", "toss.log\r\nbulletin.bbs\r\ne\r\n" + colours, kLog},
+           {"twoDigitColour", "toss.log\r\nbulletin.bbs\r\n09\r\n" + colours, kLog},
+           {"commaInBulletinPath", "toss.log\r\nbul,5.bbs\r\n" + kColours, kLog},
+           {"logWithLfLineEnds", config("toss.log", "bulletin.bbs"),
+            "Quillex Started at 21:05:33 on 03-14-96\nNetmail\n"}}) {
+    TemporaryDirectory dir;
+    writeFile(dir / "PARMODEN.CFG", configFile);
+    writeFile(dir / "toss.log", log);
+    ChildOutcome check = runChild(ChildOptions{dir.path(), {"--check"}, {}, {}});
+    EXPECT_EQ(check.exitStatus, 1) << name << "\n" << check.standardOutput;
+    EXPECT_NE(check.standardOutput.find("Warnings:"), std::string::npos) << name;
+    EXPECT_EQ(runChild(inDirectory(dir.path())).exitStatus, 0) << name;
+  }
+}
+
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
   TemporaryDirectory dir;
   ChildOutcome version = runChild(ChildOptions{dir.path(), {"--version"}, {}, {}});
@@ -154,8 +176,23 @@ TEST(CommandLine, OtherArgumentsGiveThePlainRun) {
     writeFile(*dir / "toss.log", kLog);
   }
   EXPECT_EQ(runChild(inDirectory(plain.path())).exitStatus, 0);
-  EXPECT_EQ(runChild(ChildOptions{withNode.path(), {"3", "-x"}, {}, {}}).exitStatus, 0);
+  EXPECT_EQ(runChild(ChildOptions{withNode.path(), {"3", "node", "--", "-x"}, {}, {}}).exitStatus,
+            0);
   EXPECT_EQ(readFile(withNode / "bulletin.bbs"), readFile(plain / "bulletin.bbs"));
+}
+
+TEST(CommandLine, UnknownOptionGivesTheUsageOnStandardErrorAndOpensNothing) {
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{"-h"}, {"-V"}, {"--chek"}, {"3", "--check", "-x"}}) {
+    TemporaryDirectory dir;
+    writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
+    writeFile(dir / "toss.log", kLog);
+    ChildOutcome outcome = runChild(ChildOptions{dir.path(), arguments, {}, {}});
+    EXPECT_EQ(outcome.exitStatus, 2) << arguments.front();
+    EXPECT_EQ(outcome.standardError, "Usage: parmoden [--check | --help | --version]\n");
+    EXPECT_EQ(outcome.standardOutput, "");
+    EXPECT_FALSE(fs::exists(dir / "bulletin.bbs")) << arguments.front();
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -73,6 +74,50 @@ pid_t programStartedBy(pid_t shell, int programId) {
   return static_cast<pid_t>(std::stol(id));
 }
 
+// A checkout that only its owner can enter (a clone under root's home, or in a mktemp directory)
+// hides the built program from a test's other user, so that user runs a copy in a place every user
+// can reach.
+class ReachableCopies {
+ public:
+  ReachableCopies(const ReachableCopies&) = delete;
+  ReachableCopies& operator=(const ReachableCopies&) = delete;
+  ~ReachableCopies() {
+    std::error_code ignored;
+    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
+  }
+
+  static ReachableCopies& instance() {
+    static ReachableCopies copies;
+    return copies;
+  }
+
+  std::string copyOf(const std::string& program) {
+    auto found = copies_.find(program);
+    if (found != copies_.end()) return found->second;
+    namespace fs = std::filesystem;
+    if (directory_.empty()) {
+      std::string pattern = (fs::temp_directory_path() / "parmoden-bin-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+      directory_ = pattern;
+      fs::permissions(directory_, fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    }
+    fs::path copy =
+        directory_ / (std::to_string(copies_.size()) + "-" + fs::path(program).filename().string());
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    return copies_.emplace(program, copy.string()).first->second;
+  }
+
+ private:
+  ReachableCopies() = default;
+
+  std::filesystem::path directory_;
+  std::map<std::string, std::string> copies_;
+};
+
 }  // namespace
 
 std::string readAll(int descriptor) {
@@ -111,7 +156,9 @@ std::string readFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-ChildOutcome runChild(const ChildOptions& options, const std::string& program) {
+ChildOutcome runChild(const ChildOptions& options, const std::string& givenProgram) {
+  const std::string program =
+      options.userId ? ReachableCopies::instance().copyOf(givenProgram) : givenProgram;
   int out[2];
   int err[2];
   int programId[2] = {-1, -1};

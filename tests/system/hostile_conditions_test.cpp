@@ -148,6 +148,16 @@ std::vector<std::string> piecesOf(const std::string& log) {
   return pieces;
 }
 
+// An event script that pipes the report into a reader that has already gone.
+TEST(HostileConditions, ReportIntoAClosedPipeStillEndsTheRunWithItsNumber) {
+  TemporaryDirectory dir;
+  ChildOptions options = inDirectory(dir.path());
+  options.arguments = {"-c", "{ sleep 0.3; \"$0\"; echo $? > status; } 2>&1 | true",
+                       PARMODEN_BINARY};
+  ASSERT_EQ(runChild(options, "/bin/sh").exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "status"), "53\n");
+}
+
 TEST(HostileConditions, LogInANamedPipeIsReadWholeAsFromAFile) {
   const std::string log = exampleLog();
   TemporaryDirectory dir;

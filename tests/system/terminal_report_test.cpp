@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kLightGreyOnBlack = "\x1b[0;37;40m";
 constexpr std::string_view kClearAndHome = "\x1b[2J\x1b[H";
+constexpr std::string_view kResetAttributes = "\x1b[0m";
 
 const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
 const std::string kStartLine = "Quillex Started at 21:05:33 on 03-14-96\r\n";
@@ -50,7 +51,12 @@ struct TerminalOutcome {
 // standard output and error on pipes of their own, so the three can be told apart.
 class TerminalChild {
  public:
-  explicit TerminalChild(const fs::path& directory) {
+  // Standard error goes to a pipe of its own, as an event script that logs it would have it, or
+  // stays on the terminal.
+  enum class StandardError { Pipe, Terminal };
+
+  explicit TerminalChild(const fs::path& directory,
+                         StandardError standardError = StandardError::Pipe) {
     int terminal = -1;
     if (::openpty(&master_, &terminal, nullptr, nullptr, nullptr) != 0) {
       throw std::runtime_error("openpty failed");
@@ -61,7 +67,10 @@ class TerminalChild {
     if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) becomeProgram(directory, terminal, out[1], err[1]);
+    if (pid_ == 0) {
+      becomeProgram(directory, terminal, out[1],
+                    standardError == StandardError::Pipe ? err[1] : -1);
+    }
     ::close(terminal);
     ::close(out[1]);
     ::close(err[1]);
@@ -106,7 +115,7 @@ class TerminalChild {
                                          int err) {
     if (::login_tty(terminal) != 0) ::_exit(124);
     ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
+    if (err >= 0) ::dup2(err, STDERR_FILENO);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     ::execl(PARMODEN_BINARY, PARMODEN_BINARY, static_cast<char*>(nullptr));
     ::_exit(127);
@@ -121,7 +130,9 @@ class TerminalChild {
 struct ScreenCase {
   const char* name;
   bool withConfig;
+  TerminalChild::StandardError standardError;
   std::string screen;
+  std::string standardErrorText;
   int exitStatus;
 };
 
@@ -132,22 +143,32 @@ TEST_P(TerminalScreen, ShowsTheClearingAndAtMostTheReport) {
   writeFile(dir / "toss.log", kStartLine);
   if (GetParam().withConfig) writeFile(dir / "PARMODEN.CFG", "toss.log\r\nb.bbs\r\n" + kColours);
 
-  TerminalOutcome outcome = TerminalChild(dir.path()).finish();
+  TerminalOutcome outcome = TerminalChild(dir.path(), GetParam().standardError).finish();
 
   EXPECT_EQ(outcome.screen, GetParam().screen);
   EXPECT_EQ(outcome.standardOutput, "");
-  EXPECT_EQ(outcome.standardError, "");
+  EXPECT_EQ(outcome.standardError, GetParam().standardErrorText);
   EXPECT_EQ(outcome.exitStatus, GetParam().exitStatus);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, TerminalScreen,
-    ::testing::Values(ScreenCase{"normalRun", true, clearedScreen(), 0},
-                      // The line end moves the report below the home position of the cursor.
-                      ScreenCase{"missingConfig", false,
-                                 clearedScreen() + std::string(kLightGreyOnBlack) +
-                                     "\r\nError 53 at pgm-ctr: 265",
-                                 53}),
+    ::testing::Values(
+        // The shell's own colours come back when the run ends.
+        ScreenCase{"normalRun", true, TerminalChild::StandardError::Pipe,
+                   clearedScreen() + std::string(kResetAttributes), "", 0},
+        // The first line end moves the report below the home position of the cursor, the second
+        // starts the shell's prompt on a line of its own.
+        ScreenCase{"missingConfig", false, TerminalChild::StandardError::Pipe,
+                   clearedScreen() + std::string(kLightGreyOnBlack) +
+                       "\r\nError 53 at pgm-ctr: 265\r\n" + std::string(kResetAttributes),
+                   "Error 53 at pgm-ctr: 265\n", 53},
+        // Standard error on the terminal: the report is shown once.
+        ScreenCase{"missingConfigStandardErrorOnTheTerminal", false,
+                   TerminalChild::StandardError::Terminal,
+                   clearedScreen() + std::string(kLightGreyOnBlack) +
+                       "\r\nError 53 at pgm-ctr: 265\r\n" + std::string(kResetAttributes),
+                   "", 53}),
     [](const auto& info) { return std::string(info.param.name); });
 
 template <typename Condition>
@@ -218,7 +239,7 @@ TEST(TerminalRun, CtrlCWhileTheLogIsReadDoesNotStopTheRun) {
 
   TerminalOutcome outcome = child.finish();
   EXPECT_EQ(outcome.exitStatus, 0);
-  EXPECT_EQ(outcome.screen, clearedScreen());
+  EXPECT_EQ(outcome.screen, clearedScreen() + std::string(kResetAttributes));
   EXPECT_EQ(readFile(dir / "b.bbs"), kStartBulletinLine + kRowBulletinLine);
 }
 

@@ -1,9 +1,11 @@
-#include "log/file_path.h"
+#include "input/file_path.h"
 
 #include <array>
 #include <string_view>
 
-namespace parmoden::log {
+#include "failure/run_error.h"
+
+namespace parmoden::input {
 namespace {
 
 struct DeviceName {
@@ -42,9 +44,9 @@ bool startsWithDeviceName(const std::string& path, std::string_view deviceName) 
 
 }  // namespace
 
-PreparedPath preparePath(const std::string& path, failure::ProgramPosition programPosition) {
+PreparedPath preparePath(const std::string& path) {
   if (path.empty() || path.find_first_of("*?") != std::string::npos) {
-    failure::raiseRunError(failure::error_number::kBadFileName, programPosition);
+    failure::raiseRunError(failure::error_number::kBadFileName);
   }
   for (const DeviceName& reserved : kReservedDevices) {
     if (startsWithDeviceName(path, reserved.name)) {
@@ -54,4 +56,4 @@ PreparedPath preparePath(const std::string& path, failure::ProgramPosition progr
   return PreparedPath{path, ReservedDevice::None};
 }
 
-}  // namespace parmoden::log
+}  // namespace parmoden::input

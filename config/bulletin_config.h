@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace parmoden::run {
+namespace parmoden::config {
 
 // The fifteen values of the configuration file, in file order, exactly as read.
 struct BulletinConfig {
@@ -49,4 +49,4 @@ inline constexpr std::array<ConfigField, 15> kConfigFields = {{
     {"conferenceColour", &BulletinConfig::conferenceColour},
 }};
 
-}  // namespace parmoden::run
+}  // namespace parmoden::config

@@ -1,8 +1,11 @@
-#include "log/line_translator.h"
+#include "bulletin/line_translator.h"
 
-#include "log/staged_text.h"
+#include <algorithm>
 
-namespace parmoden::log {
+#include "failure/program_positions.h"
+#include "input/bounded_text.h"
+
+namespace parmoden::bulletin {
 namespace {
 
 constexpr std::size_t kKeyLength = 11;
@@ -49,28 +52,8 @@ constexpr int kImportedStop = 55;
 constexpr int kExportedStop = 69;
 constexpr int kDupesStop = 83;
 
-namespace position {
-constexpr failure::ProgramPosition kSeparatorText = 754;
-constexpr failure::ProgramPosition kSeparatorEnd = 758;
-constexpr failure::ProgramPosition kStartText = 1066;
-constexpr failure::ProgramPosition kStartEnd = 1070;
-constexpr failure::ProgramPosition kEndText = 1330;
-constexpr failure::ProgramPosition kEndEnd = 1334;
-constexpr failure::ProgramPosition kTitleText = 1401;
-constexpr failure::ProgramPosition kTitleEnd = 1405;
-constexpr failure::ProgramPosition kHeadText = 1541;
-constexpr failure::ProgramPosition kHeadEnd = 1545;
-constexpr failure::ProgramPosition kRowStart = 1673;
-constexpr failure::ProgramPosition kRowNamePad = 1680;
-constexpr failure::ProgramPosition kRowName = 1715;
-constexpr failure::ProgramPosition kRowImportedPad = 1722;
-constexpr failure::ProgramPosition kRowImported = 1757;
-constexpr failure::ProgramPosition kRowExportedPad = 1764;
-constexpr failure::ProgramPosition kRowExported = 1799;
-constexpr failure::ProgramPosition kRowDupesPad = 1806;
-constexpr failure::ProgramPosition kRowDupes = 1841;
-constexpr failure::ProgramPosition kRowEnd = 1845;
-}  // namespace position
+namespace position = failure::position;
+using failure::atStep;
 
 std::string_view cut(std::string_view trimmed, FieldColumns columns) {
   return cutField(trimmed, columns.start, columns.length);
@@ -78,14 +61,13 @@ std::string_view cut(std::string_view trimmed, FieldColumns columns) {
 
 // Joins the pieces of one bulletin text into the given string, whose room is kept from one text to
 // the next; only colour values of thousands of bytes can make it longer than a string may be.
-std::string_view joined(std::string& text, std::initializer_list<std::string_view> pieces,
-                        failure::ProgramPosition programPosition) {
+std::string_view joined(std::string& text, std::initializer_list<std::string_view> pieces) {
   std::size_t length = 0;
   for (std::string_view piece : pieces) length += piece.size();
-  if (length > StagedText::kMaxStringLength) {
-    failure::raiseRunError(failure::error_number::kStringTooLong, programPosition);
+  if (length > input::BoundedText::kMaxStringLength) {
+    failure::raiseRunError(failure::error_number::kStringTooLong);
   }
-  withinMemory(programPosition, [&] { text.resize(length); });
+  text.resize(length);
   char* end = text.data();
   for (std::string_view piece : pieces) end = std::copy(piece.begin(), piece.end(), end);
   return text;
@@ -137,7 +119,7 @@ void LineTranslator::writeSeparator() {
 }
 
 void LineTranslator::writeStartLine(std::string_view trimmed) {
-  const run::BulletinConfig& c = config_;
+  const config::BulletinConfig& c = config_;
   writeWholeLine({kColourCode, c.nameColour, kProgramName, c.textColour, kStartedAt, c.timeColour,
                   cut(trimmed, kStartTime), kAfterTime, c.textColour, kStartOn, kColourCode,
                   c.timeColour, cut(trimmed, kStartDate), kColourCode, c.textColour, kFullStop},
@@ -145,7 +127,7 @@ void LineTranslator::writeStartLine(std::string_view trimmed) {
 }
 
 void LineTranslator::writeEndLine(std::string_view trimmed) {
-  const run::BulletinConfig& c = config_;
+  const config::BulletinConfig& c = config_;
   writeWholeLine({kColourCode, c.nameColour, kProgramName, c.textColour, kEndedAt, c.timeColour,
                   cut(trimmed, kEndTime), kAfterTime, c.textColour, kEndOn, c.timeColour,
                   cut(trimmed, kEndDate), kColourCode, c.textColour, kFullStop},
@@ -158,7 +140,7 @@ void LineTranslator::writeSummaryTitle() {
 }
 
 void LineTranslator::writeSummaryHead() {
-  const run::BulletinConfig& c = config_;
+  const config::BulletinConfig& c = config_;
   writeWholeLine(
       {kSummaryIndent, c.conferenceHeadColour, kConferenceHead, c.importedHeadColour, kImportedHead,
        c.exportedHeadColour, kExportedHead, c.dupesHeadColour, kDupesHead},
@@ -167,29 +149,33 @@ void LineTranslator::writeSummaryHead() {
 
 // The pads count the colour codes as bytes, so the fields line up on a screen that hides them.
 void LineTranslator::writeSummaryRow(std::string_view trimmed) {
-  const run::BulletinConfig& c = config_;
-  writer_.writeText(kRowStart, position::kRowStart);
-  writer_.padToColumn(kNameStop, position::kRowNamePad);
+  const config::BulletinConfig& c = config_;
+  atStep(position::kRowStart, [&] { writer_.writeText(kRowStart); });
+  padToColumn(kNameStop, position::kRowNamePad);
   writeRowItem(c.conferenceColour, cut(trimmed, kRowName), position::kRowName);
-  writer_.padToColumn(kImportedStop, position::kRowImportedPad);
+  padToColumn(kImportedStop, position::kRowImportedPad);
   writeRowItem(c.importedColour, cut(trimmed, kRowImported), position::kRowImported);
-  writer_.padToColumn(kExportedStop, position::kRowExportedPad);
+  padToColumn(kExportedStop, position::kRowExportedPad);
   writeRowItem(c.exportedColour, cut(trimmed, kRowExported), position::kRowExported);
-  writer_.padToColumn(kDupesStop, position::kRowDupesPad);
+  padToColumn(kDupesStop, position::kRowDupesPad);
   writeRowItem(c.dupesColour, cut(trimmed, kRowDupes), position::kRowDupes);
-  writer_.endLine(position::kRowEnd);
+  atStep(position::kRowEnd, [&] { writer_.endLine(); });
 }
 
 void LineTranslator::writeWholeLine(std::initializer_list<std::string_view> pieces,
                                     failure::ProgramPosition textPosition,
                                     failure::ProgramPosition endPosition) {
-  writer_.writeText(joined(text_, pieces, textPosition), textPosition);
-  writer_.endLine(endPosition);
+  atStep(textPosition, [&] { writer_.writeText(joined(text_, pieces)); });
+  atStep(endPosition, [&] { writer_.endLine(); });
 }
 
 void LineTranslator::writeRowItem(std::string_view colour, std::string_view field,
                                   failure::ProgramPosition programPosition) {
-  writer_.writeText(joined(text_, {kColourCode, colour, field}, programPosition), programPosition);
+  atStep(programPosition, [&] { writer_.writeText(joined(text_, {kColourCode, colour, field})); });
 }
 
-}  // namespace parmoden::log
+void LineTranslator::padToColumn(int column, failure::ProgramPosition programPosition) {
+  atStep(programPosition, [&] { writer_.padToColumn(column); });
+}
+
+}  // namespace parmoden::bulletin

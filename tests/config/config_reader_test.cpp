@@ -1,10 +1,11 @@
-#include "run/config_reader.h"
+#include "config/config_reader.h"
 
 #include <gtest/gtest.h>
 
+#include "failure/run_error.h"
 #include "memory_file_system.h"
 
-namespace parmoden::run {
+namespace parmoden::config {
 namespace {
 
 using testing::MemoryFileSystem;
@@ -15,15 +16,16 @@ struct Outcome {
   int errorNumber = 0;
 };
 
-Outcome readValues(const std::string& bytes, std::size_t wanted) {
+Outcome readValues(const std::string& bytes, std::size_t wanted, bool readsAsPipe = false) {
   MemoryFileSystem files;
+  files.readsAsPipe = readsAsPipe;
   files.files["PARMODEN.CFG"] = bytes;
-  platform::Handle handle = platform::handleOf(files.openExisting("PARMODEN.CFG", {}));
-  ConfigReader reader(files, handle, platform::DeviceKind::DiskFile);
+  platform::Handle handle = files.openForReading("PARMODEN.CFG").value;
+  ConfigReader reader(files, handle, files.describe(handle).value.kind);
   Outcome outcome;
   try {
-    reader.start(265);
-    while (outcome.values.size() < wanted) outcome.values.push_back(reader.readValue(275));
+    reader.start();
+    while (outcome.values.size() < wanted) outcome.values.push_back(reader.readValue().text);
   } catch (const failure::RunError& error) {
     outcome.errorNumber = error.errorNumber();
   }
@@ -42,10 +44,41 @@ struct ValueCase {
 
 class ConfigValues : public ::testing::TestWithParam<ValueCase> {};
 
-TEST_P(ConfigValues, ReadByTheValueRules) {
-  Outcome outcome = readValues(GetParam().bytes, GetParam().wanted);
-  EXPECT_EQ(outcome.values, GetParam().values);
-  EXPECT_EQ(outcome.errorNumber, GetParam().errorNumber);
+TEST_P(ConfigValues, ReadByTheValueRulesFromAFileAndFromAPipe) {
+  for (bool readsAsPipe : {false, true}) {
+    Outcome outcome = readValues(GetParam().bytes, GetParam().wanted, readsAsPipe);
+    EXPECT_EQ(outcome.values, GetParam().values) << (readsAsPipe ? "pipe" : "file");
+    EXPECT_EQ(outcome.errorNumber, GetParam().errorNumber);
+  }
+}
+
+// A check tells the sysop how the file's lines became values from these; a wrong end would give a
+// wrong warning.
+TEST(ConfigReader, TellsHowEachValueEnded) {
+  struct Case {
+    std::string bytes;
+    ValueEnd end;
+    bool quoted;
+    std::size_t droppedLineFeeds;
+  };
+  for (const Case& c :
+       {Case{"7\r\n", ValueEnd::LineEnd, false, 0}, Case{"7,8\r\n", ValueEnd::Comma, false, 0},
+        Case{"7\n8\r\n", ValueEnd::LineEnd, false, 1}, Case{"7", ValueEnd::EndOfData, false, 0},
+        Case{"7\x1a\r\n", ValueEnd::EndOfData, false, 0},
+        Case{"\"7\"  \r\n", ValueEnd::ClosingQuote, true, 0},
+        Case{"\"7\",8", ValueEnd::ClosingQuote, true, 0},
+        Case{"\"7\"8\r\n", ValueEnd::TextBehindQuote, true, 0},
+        Case{"\"7\r\n8", ValueEnd::EndOfData, true, 0}}) {
+    MemoryFileSystem files;
+    files.files["PARMODEN.CFG"] = c.bytes;
+    platform::Handle handle = files.openForReading("PARMODEN.CFG").value;
+    ConfigReader reader(files, handle, platform::DeviceKind::DiskFile);
+    reader.start();
+    ConfigValue value = reader.readValue();
+    EXPECT_EQ(value.end, c.end) << c.bytes;
+    EXPECT_EQ(value.quoted, c.quoted) << c.bytes;
+    EXPECT_EQ(value.droppedLineFeeds, c.droppedLineFeeds) << c.bytes;
+  }
 }
 
 std::string repeated(char byte, std::size_t count) {
@@ -89,7 +122,7 @@ struct LoadOutcome {
 };
 
 LoadOutcome load(MemoryFileSystem& files) {
-  OpenFileList openFiles(files);
+  input::OpenFileList openFiles(files);
   LoadOutcome outcome;
   try {
     outcome.config = loadConfig(files, openFiles);
@@ -139,4 +172,4 @@ TEST(LoadConfig, FailsAtThePositionOfTheValueOrStep) {
 }
 
 }  // namespace
-}  // namespace parmoden::run
+}  // namespace parmoden::config

@@ -5,37 +5,39 @@
 #include <cstdint>
 #include <string_view>
 
-#include "failure/run_error.h"
 #include "platform/file_system.h"
 
-namespace parmoden::log {
+namespace parmoden::input {
 
 // Reads a file through a block of 128 bytes with one byte of look-ahead. A disk file is read with
 // one seek to the block's absolute offset and one read per block; a pipe with the read alone.
-class ReadBlock {
+class BlockReader {
  public:
   static constexpr std::size_t kBlockSize = 128;
   static constexpr int kNoByte = -1;
 
-  ReadBlock(platform::FileSystem& files, platform::Handle handle, platform::DeviceKind kind)
+  BlockReader(platform::FileReader& files, platform::Handle handle, platform::DeviceKind kind)
       : files_(files), handle_(handle), seeks_(kind == platform::DeviceKind::DiskFile) {}
 
-  void fillFirst(failure::ProgramPosition programPosition);
-  // The next unread byte (0 to 255), or kNoByte at the end of the file; consumes nothing.
-  int peek(failure::ProgramPosition programPosition) {
+  void fillFirst();
+  // The next byte not yet consumed (0 to 255), or kNoByte at the end of the file; refills the
+  // block when it is used up.
+  int peek() {
     if (nextIndex_ < blockCount_) return static_cast<unsigned char>(block_[nextIndex_]);
-    return refill(programPosition);
+    return refill();
   }
   void consume() { ++nextIndex_; }
-  // The bytes of the block not yet consumed; never refills.
-  std::string_view unread() const { return {block_.data() + nextIndex_, blockCount_ - nextIndex_}; }
   void consume(std::size_t count) { nextIndex_ += count; }
+  // The bytes of the block not yet consumed; never refills.
+  std::string_view bufferedBytes() const {
+    return {block_.data() + nextIndex_, blockCount_ - nextIndex_};
+  }
 
  private:
-  int refill(failure::ProgramPosition programPosition);
-  void readBlockAt(std::uint64_t offset, failure::ProgramPosition programPosition);
+  int refill();
+  void readBlockAt(std::uint64_t offset);
 
-  platform::FileSystem& files_;
+  platform::FileReader& files_;
   platform::Handle handle_;
   bool seeks_;
   std::uint64_t blockPosition_ = 0;
@@ -44,4 +46,4 @@ class ReadBlock {
   std::size_t nextIndex_ = 0;
 };
 
-}  // namespace parmoden::log
+}  // namespace parmoden::input

@@ -2,23 +2,24 @@
 
 #include <vector>
 
-#include "failure/run_error.h"
 #include "platform/file_system.h"
 
-namespace parmoden::run {
+namespace parmoden::input {
 
 // The run's open files, newest first. Whatever is still listed when the list goes away is closed
 // quietly, as the operating system would at process exit.
 class OpenFileList {
  public:
-  explicit OpenFileList(platform::FileSystem& files) : files_(files) {}
+  explicit OpenFileList(platform::FileReader& files) : files_(files) {}
   OpenFileList(const OpenFileList&) = delete;
   OpenFileList& operator=(const OpenFileList&) = delete;
   ~OpenFileList();
 
+  // Lists a handle the system has just handed out; when there is no room to list it, the handle is
+  // closed before the failure goes on, so nothing is left open unlisted.
   void add(platform::Handle handle);
-  // Closes one file and takes it off the list; a refusal is raised at the given step.
-  void close(platform::Handle handle, failure::ProgramPosition programPosition);
+  // Closes one file and takes it off the list; a refusal is raised.
+  void close(platform::Handle handle);
   // Closes every listed file, newest first, and stops quietly at the first close that fails.
   void closeAll();
   bool empty() const { return newestFirst_.empty(); }
@@ -26,8 +27,8 @@ class OpenFileList {
  private:
   void remove(platform::Handle handle);
 
-  platform::FileSystem& files_;
+  platform::FileReader& files_;
   std::vector<platform::Handle> newestFirst_;
 };
 
-}  // namespace parmoden::run
+}  // namespace parmoden::input

@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include "failure/run_error.h"
-
-namespace parmoden::log {
+namespace parmoden::input {
 
 enum class ReservedDevice { None, Null, Keyboard, Screen, Console, Printer, SerialPort };
 
@@ -14,7 +12,8 @@ struct PreparedPath {
 };
 
 // Every open of the program passes its path through here. Names go to the file system as written;
-// only the reserved device names are recognised, whatever their case.
-PreparedPath preparePath(const std::string& path, failure::ProgramPosition programPosition);
+// only the reserved device names are recognised, whatever their case. An empty name or a wildcard
+// is refused as a bad file name.
+PreparedPath preparePath(const std::string& path);
 
-}  // namespace parmoden::log
+}  // namespace parmoden::input

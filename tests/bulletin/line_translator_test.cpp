@@ -1,10 +1,10 @@
-#include "log/line_translator.h"
+#include "bulletin/line_translator.h"
 
 #include <gtest/gtest.h>
 
 #include "bulletin_capture.h"
 
-namespace parmoden::log {
+namespace parmoden::bulletin {
 namespace {
 
 using testing::translated;
@@ -105,7 +105,7 @@ TEST(LineTranslator, ClassifiesByFirstByteAndElevenByteKey) {
 }
 
 TEST(LineTranslator, LongColourValuePushesTheRowOntoASecondLine) {
-  run::BulletinConfig config = testing::sampleConfig();
+  config::BulletinConfig config = testing::sampleConfig();
   config.conferenceColour = "DDDD";
   std::string bulletin = translated({std::string(40, 'N') + "  1"}, config);
   std::string expected = "@X0F" + spaces(4) + "@X0DDDD" + std::string(40, 'N') + "\r\n" +
@@ -114,7 +114,7 @@ TEST(LineTranslator, LongColourValuePushesTheRowOntoASecondLine) {
 }
 
 TEST(LineTranslator, ColourValuesAreWrittenAsRead) {
-  run::BulletinConfig config = testing::sampleConfig();
+  config::BulletinConfig config = testing::sampleConfig();
   config.separatorColour = "";
   config.summaryTitleColour = "1F";
   EXPECT_EQ(translated({"*", "Toss/Scan S"}, config),
@@ -122,7 +122,7 @@ TEST(LineTranslator, ColourValuesAreWrittenAsRead) {
 }
 
 TEST(LineTranslator, LineTooLongToBuildFailsWith15AtItsWrite) {
-  run::BulletinConfig config = testing::sampleConfig();
+  config::BulletinConfig config = testing::sampleConfig();
   config.textColour = std::string(11000, '3');
   try {
     translated({"Quillex Sta"}, config);
@@ -134,4 +134,4 @@ TEST(LineTranslator, LineTooLongToBuildFailsWith15AtItsWrite) {
 }
 
 }  // namespace
-}  // namespace parmoden::log
+}  // namespace parmoden::bulletin

@@ -4,9 +4,10 @@
 #include <string_view>
 
 #include "bulletin/bulletin_writer.h"
-#include "run/bulletin_config.h"
+#include "config/bulletin_config.h"
+#include "failure/run_error.h"
 
-namespace parmoden::log {
+namespace parmoden::bulletin {
 
 enum class LineKind { Separator, StartLine, EndLine, SummaryTitle, SummaryHead, SummaryRow };
 
@@ -22,7 +23,7 @@ std::string_view cutField(std::string_view trimmed, std::size_t startColumn, std
 // Turns each log line into exactly one bulletin line in the configured colours.
 class LineTranslator {
  public:
-  LineTranslator(const run::BulletinConfig& config, bulletin::BulletinWriter& writer)
+  LineTranslator(const config::BulletinConfig& config, BulletinWriter& writer)
       : config_(config), writer_(writer) {}
 
   void translateLine(std::string_view line);
@@ -38,10 +39,11 @@ class LineTranslator {
                       failure::ProgramPosition textPosition, failure::ProgramPosition endPosition);
   void writeRowItem(std::string_view colour, std::string_view field,
                     failure::ProgramPosition programPosition);
+  void padToColumn(int column, failure::ProgramPosition programPosition);
 
-  const run::BulletinConfig& config_;
-  bulletin::BulletinWriter& writer_;
+  const config::BulletinConfig& config_;
+  BulletinWriter& writer_;
   std::string text_;  // the text being written; reused so that a line allocates nothing
 };
 
-}  // namespace parmoden::log
+}  // namespace parmoden::bulletin

@@ -1,30 +1,35 @@
-#include "run/open_file_list.h"
+#include "input/open_file_list.h"
 
 #include <algorithm>
 
 #include "failure/os_error_map.h"
 
-namespace parmoden::run {
+namespace parmoden::input {
 
 OpenFileList::~OpenFileList() {
   for (platform::Handle handle : newestFirst_) files_.close(handle);
 }
 
 void OpenFileList::add(platform::Handle handle) {
-  newestFirst_.insert(newestFirst_.begin(), handle);
+  try {
+    newestFirst_.insert(newestFirst_.begin(), handle);
+  } catch (...) {
+    files_.close(handle);
+    throw;
+  }
 }
 
-void OpenFileList::close(platform::Handle handle, failure::ProgramPosition programPosition) {
-  platform::OsResult closed = files_.close(handle);
+void OpenFileList::close(platform::Handle handle) {
+  platform::OsResult<platform::Done> closed = files_.close(handle);
   // A refused close has still released the handle on this system, so it leaves the list either way.
   remove(handle);
-  failure::checked(closed, programPosition);
+  failure::valueOrRaise(closed);
 }
 
 void OpenFileList::closeAll() {
   while (!newestFirst_.empty()) {
     platform::Handle newest = newestFirst_.front();
-    platform::OsResult closed = files_.close(newest);
+    platform::OsResult<platform::Done> closed = files_.close(newest);
     newestFirst_.erase(newestFirst_.begin());
     if (failure::errorNumberOf(closed) != 0) break;
   }
@@ -34,4 +39,4 @@ void OpenFileList::remove(platform::Handle handle) {
   std::erase(newestFirst_, handle);
 }
 
-}  // namespace parmoden::run
+}  // namespace parmoden::input

@@ -1,0 +1,15 @@
+#include "atxcat/ansi_file_writer.h"
+
+#include "atxcat/classic_colour.h"
+
+namespace parmoden::atxcat {
+
+void AnsiFileWriter::writeText(std::string& out, unsigned char byte) {
+  out += static_cast<char>(byte);
+}
+
+void AnsiFileWriter::writeColour(std::string& out, unsigned char colour) {
+  out += classicAnsiColour(colour);
+}
+
+}  // namespace parmoden::atxcat

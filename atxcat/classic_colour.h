@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace parmoden::atxcat {
+
+// The PC colour (background in the high four bits, foreground in the low four) as the one SGR
+// sequence that renderers and terminals of the era know: it resets first, so it owes nothing to
+// what came before, and shows a bright foreground as bold and a bright background as blink.
+std::string classicAnsiColour(unsigned char colour);
+
+}  // namespace parmoden::atxcat

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace parmoden::atxcat {
+
+// What the text and the colours of a display file become in one kind of output; each call
+// appends to the output it is given.
+class DisplayWriter {
+ public:
+  virtual ~DisplayWriter() = default;
+
+  virtual void writeText(std::string& out, unsigned char byte) = 0;
+
+  // A PC colour: background in the high four bits, foreground in the low four.
+  virtual void writeColour(std::string& out, unsigned char colour) = 0;
+
+  // Nothing a file started may run on into the next one.
+  virtual void endFile(std::string& out) = 0;
+
+  virtual void endOutput(std::string& out) = 0;
+};
+
+}  // namespace parmoden::atxcat

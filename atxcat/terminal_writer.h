@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "atxcat/display_writer.h"
+
+namespace parmoden::atxcat {
+
+// Text for the user's terminal, which must never get a control it did not ask for: the PC
+// console's own escape sequences are checked and written out afresh, every other control byte
+// and every other sequence shows as the PC screen's glyphs, encoded in UTF-8.
+class TerminalWriter final : public DisplayWriter {
+ public:
+  enum class Colours { Shown, Omitted };
+
+  explicit TerminalWriter(Colours colours) : colours_(colours) {}
+
+  void writeText(std::string& out, unsigned char byte) override;
+  void writeColour(std::string& out, unsigned char colour) override;
+  void endFile(std::string& out) override;
+  // Gives the terminal back its own colours when any were changed.
+  void endOutput(std::string& out) override;
+
+ private:
+  void takeSequenceByte(std::string& out, unsigned char byte);
+  void finishSequence(std::string& out, unsigned char final);
+  void releaseSequence(std::string& out);
+  void showByte(std::string& out, unsigned char byte);
+
+  Colours colours_;
+  std::string sequence_;  // the escape sequence begun so far: ESC, then "[" and what followed
+  bool colourShown_ = false;
+};
+
+}  // namespace parmoden::atxcat

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "input/open_file_list.h"
+#include "platform/file_system.h"
+
+namespace parmoden::input {
+
+struct OpenedFile {
+  platform::Handle handle;
+  platform::FileInfo info;
+};
+
+// Opens an existing file for reading only, never creating it, and enters it on the run's list of
+// open files as soon as the system hands out the handle.
+OpenedFile openForReading(platform::FileReader& files, OpenFileList& openFiles,
+                          const std::string& name);
+
+}  // namespace parmoden::input

@@ -1,0 +1,102 @@
+#include "platform/dry_run_file_system.h"
+
+#include <cerrno>
+#include <limits>
+
+namespace parmoden::platform {
+namespace {
+
+constexpr std::uint64_t kStandInDevice = std::numeric_limits<std::uint64_t>::max();
+
+OsResult<Done> refusedWrite() {
+  return OsResult<Done>::refusal(os_error::kAccessDenied);
+}
+
+}  // namespace
+
+OsResult<Handle> DryRunFileSystem::openForReading(const std::string& path) {
+  return openPlainFile(path, probe_.probeExisting(path, Access::Read));
+}
+
+OsResult<Handle> DryRunFileSystem::openForUpdate(const std::string& path) {
+  return openPlainFile(path, probe_.probeExisting(path, Access::ReadWrite));
+}
+
+// The probe has judged the open; a plain file is then opened for reading only, so the run's
+// reads and seeks see its bytes.
+OsResult<Handle> DryRunFileSystem::openPlainFile(const std::string& path,
+                                                 const OsResult<DeviceKind>& probed) {
+  if (probed.failed || probed.hasDeviceError()) return OsResult<Handle>::failureOf(probed);
+  if (probed.value != DeviceKind::DiskFile) {
+    leftUnread_.insert(path);
+    return standIn(path, probed.value);
+  }
+  return files_.openForReading(path);
+}
+
+OsResult<Handle> DryRunFileSystem::create(const std::string& path) {
+  OsResult<Done> probed = probe_.probeCreate(path);
+  if (probed.failed || probed.hasDeviceError()) return OsResult<Handle>::failureOf(probed);
+  created_.insert(path);
+  return standIn(path, DeviceKind::DiskFile);
+}
+
+OsResult<Handle> DryRunFileSystem::standIn(const std::string& path, DeviceKind kind) {
+  Handle handle = nextStandIn_++;
+  standIns_.emplace(handle, StandIn{path, kind});
+  return OsResult<Handle>::success(handle);
+}
+
+const DryRunFileSystem::StandIn* DryRunFileSystem::standInFor(Handle handle) const {
+  auto found = standIns_.find(handle);
+  return found == standIns_.end() ? nullptr : &found->second;
+}
+
+OsResult<FileInfo> DryRunFileSystem::describe(Handle handle) {
+  const StandIn* stand = standInFor(handle);
+  if (!stand) return files_.describe(handle);
+  return OsResult<FileInfo>::success(
+      FileInfo{stand->kind, FileIdentity{kStandInDevice, static_cast<std::uint64_t>(handle)}});
+}
+
+// A dry run reads nothing from a device, so it leaves the device's settings alone.
+OsResult<Done> DryRunFileSystem::setRawMode(Handle) {
+  return OsResult<Done>::success();
+}
+
+OsResult<bool> DryRunFileSystem::inputWaiting(Handle handle) {
+  if (standInFor(handle)) return OsResult<bool>::success(false);
+  return files_.inputWaiting(handle);
+}
+
+OsResult<std::uint64_t> DryRunFileSystem::seek(Handle handle, std::uint64_t offset,
+                                               SeekOrigin origin) {
+  const StandIn* stand = standInFor(handle);
+  if (!stand) return files_.seek(handle, offset, origin);
+  // Pipes and terminals refuse every seek, as they would in the run.
+  if (stand->kind != DeviceKind::DiskFile) {
+    return OsResult<std::uint64_t>::refusal(os_error::kOtherError, {"lseek", ESPIPE});
+  }
+  return OsResult<std::uint64_t>::success(origin == SeekOrigin::Start ? offset : 0);
+}
+
+OsResult<std::size_t> DryRunFileSystem::read(Handle handle, char* buffer, std::size_t count) {
+  if (standInFor(handle)) return OsResult<std::size_t>::success(0);
+  return files_.read(handle, buffer, count);
+}
+
+OsResult<std::size_t> DryRunFileSystem::write(Handle, const char*, std::size_t) {
+  return OsResult<std::size_t>::failureOf(refusedWrite());
+}
+
+// A check changes nothing, so it neither needs the lock nor waits for a run that holds it.
+OsResult<Done> DryRunFileSystem::lockForAppending(Handle) {
+  return OsResult<Done>::success();
+}
+
+OsResult<Done> DryRunFileSystem::close(Handle handle) {
+  if (standIns_.erase(handle) != 0) return OsResult<Done>::success();
+  return files_.close(handle);
+}
+
+}  // namespace parmoden::platform

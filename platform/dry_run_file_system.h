@@ -1,0 +1,59 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/file_probe.h"
+#include "platform/file_system.h"
+
+namespace parmoden::platform {
+
+// The file services of a run that must change nothing: plain files are opened for reading only,
+// a pipe or a device is never opened, and an open for writing or a creation is answered from the
+// probe. A handle the probe stands in for reads as an empty file; every write is refused.
+class DryRunFileSystem final : public FileSystem {
+ public:
+  DryRunFileSystem(FileReader& files, FileProbe& probe) : files_(files), probe_(probe) {}
+  DryRunFileSystem(const DryRunFileSystem&) = delete;
+  DryRunFileSystem& operator=(const DryRunFileSystem&) = delete;
+
+  OsResult<Handle> openForReading(const std::string& path) override;
+  OsResult<Handle> openForUpdate(const std::string& path) override;
+  OsResult<Handle> create(const std::string& path) override;
+  OsResult<FileInfo> describe(Handle handle) override;
+  OsResult<Done> setRawMode(Handle handle) override;
+  OsResult<bool> inputWaiting(Handle handle) override;
+  OsResult<std::uint64_t> seek(Handle handle, std::uint64_t offset, SeekOrigin origin) override;
+  OsResult<std::size_t> read(Handle handle, char* buffer, std::size_t count) override;
+  OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) override;
+  OsResult<Done> close(Handle handle) override;
+  OsResult<Done> lockForAppending(Handle handle) override;
+
+  // Paths that a real run would have created.
+  const std::set<std::string>& created() const { return created_; }
+  // Paths of pipes and devices, left unopened and so unread.
+  const std::set<std::string>& leftUnread() const { return leftUnread_; }
+
+ private:
+  struct StandIn {
+    std::string path;
+    DeviceKind kind;
+  };
+
+  OsResult<Handle> openPlainFile(const std::string& path, const OsResult<DeviceKind>& probed);
+  OsResult<Handle> standIn(const std::string& path, DeviceKind kind);
+  const StandIn* standInFor(Handle handle) const;
+
+  FileReader& files_;
+  FileProbe& probe_;
+  std::map<Handle, StandIn> standIns_;
+  Handle nextStandIn_ = kFirstStandIn;
+  std::set<std::string> created_;
+  std::set<std::string> leftUnread_;
+
+  // Far above the descriptors a process is given, so that a stand-in never shadows a real handle.
+  static constexpr Handle kFirstStandIn = 1 << 24;
+};
+
+}  // namespace parmoden::platform

@@ -1,0 +1,87 @@
+// The numbers a sysop reads about (the meanings --check gives, the README's tables) must follow the
+// numbers the program reports.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "check/error_meaning.h"
+#include "failure/os_error_map.h"
+#include "failure/program_positions.h"
+
+namespace parmoden::check {
+namespace {
+
+namespace position = failure::position;
+
+std::string readme() {
+  std::ifstream in(std::string(PARMODEN_SOURCE_DIR) + "/README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The lines of the README from the heading row that starts with the given text to the table's end.
+std::string tableAfter(const std::string& text, const std::string& heading) {
+  std::size_t start = text.find(heading);
+  if (start == std::string::npos) return "";
+  std::size_t end = text.find("\n\n", start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::set<int> everyReportableErrorNumber() {
+  std::set<int> numbers = {
+      failure::error_number::kOutOfMemory,   failure::error_number::kOutOfStringSpace,
+      failure::error_number::kStringTooLong, failure::error_number::kDeviceNotFile,
+      failure::error_number::kDiskFull,      failure::error_number::kNothingLeftToRead,
+      failure::error_number::kBadFileName};
+  for (int code = -1; code <= platform::os_error::kOtherError + 5; ++code) {
+    numbers.insert(failure::mapOsError(code));
+  }
+  for (int device = 0; device <= 20; ++device) {
+    platform::OsOutcome outcome;
+    outcome.deviceError = device;
+    numbers.insert(failure::errorNumberOf(outcome));
+  }
+  return numbers;
+}
+
+bool mentionsNumber(const std::string& text, int number) {
+  const std::string digits = std::to_string(number);
+  for (std::size_t at = text.find(digits); at != std::string::npos;
+       at = text.find(digits, at + 1)) {
+    bool startsAlone = at == 0 || !std::isdigit(static_cast<unsigned char>(text[at - 1]));
+    std::size_t after = at + digits.size();
+    bool endsAlone = after == text.size() || !std::isdigit(static_cast<unsigned char>(text[after]));
+    if (startsAlone && endsAlone) return true;
+  }
+  return false;
+}
+
+TEST(DocumentationDrift, EveryErrorNumberHasAMeaningAndARowInTheReadme) {
+  const std::string errors = tableAfter(readme(), "| Error | Meaning |");
+  ASSERT_FALSE(errors.empty());
+  for (int number : everyReportableErrorNumber()) {
+    EXPECT_NE(errorMeaning(number), "unknown error") << number;
+    EXPECT_TRUE(mentionsNumber(errors, number)) << number << " is missing from the README";
+  }
+}
+
+TEST(DocumentationDrift, EveryStepPositionStandsInTheReadme) {
+  const std::string positions = tableAfter(readme(), "| Position | Step |");
+  ASSERT_FALSE(positions.empty());
+  for (failure::ProgramPosition at : position::kAll) {
+    bool betweenTheListedValues = at > position::configValue(2) &&
+                                  at < position::configValue(position::kConfigValueCount - 1);
+    if (betweenTheListedValues) continue;
+    EXPECT_TRUE(mentionsNumber(positions, static_cast<int>(at))) << at;
+  }
+  std::string valueRule = std::to_string(position::kFirstConfigValue) + " + " +
+                          std::to_string(position::kConfigValueStep) + " × (k − 1)";
+  EXPECT_NE(positions.find(valueRule), std::string::npos) << valueRule;
+}
+
+}  // namespace
+}  // namespace parmoden::check
