@@ -3,6 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev python3 groff-base dpkg-dev file)
+# The package check's judge, and the rotation of the shipped logrotate snippet's test.
+packages+=(lintian logrotate)
 # libFuzzer's runtime for clang++ 14, for the fuzz targets.
 packages+=(libclang-rt-14-dev)
 # A third-party renderer and a picture comparer, for atxcat's render test.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks its contents and metadata, and installs into a temporary
-# prefix to run the installed parmoden on a copy of the installed example.
+# Builds the Debian package, checks its contents and metadata, has lintian judge it (any error or
+# warning tag fails), and installs into a temporary prefix to run the installed parmoden on a copy
+# of the installed example. Quiet unless something is wrong.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,9 +27,13 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackCon
 [ -n "$version" ] || fail "no package version in $build/CPackConfig.cmake"
 deb=$(ls "$build"/parmoden_"$version"_*.deb)
 
-files=(bin/parmoden share/man/man1/parmoden.1 share/doc/parmoden/examples/PARMODEN.CFG
-  share/doc/parmoden/examples/toss.log)
+files=(bin/parmoden share/man/man1/parmoden.1.gz share/doc/parmoden/changelog.gz
+  share/doc/parmoden/copyright)
+for example in PARMODEN.CFG toss.log after-mail-run.sh parmoden.logrotate; do
+  files+=("share/doc/parmoden/examples/$example")
+done
 [ -f atxcat/CMakeLists.txt ] && files+=(bin/atxcat)
+[ -f doc/atxcat.1 ] && files+=(share/man/man1/atxcat.1.gz)
 
 contents=$(dpkg-deb -c "$deb")
 for file in "${files[@]}"; do
@@ -40,6 +45,21 @@ for field in "Package: parmoden" "Version: $version" "Maintainer: .*<.*@.*>" "De
   "Depends: .*libc6" "Depends: .*libstdc++6"; do
   grep -q "^ $field" <<<"$info" || fail "$deb: control has no line matching '$field'"
 done
+
+# Info and pedantic tags that stay, each for the reason the README gives; any other is shown.
+accepted_tags=(hardening-no-fortify-functions)
+# lintian warns on stderr that it runs as root; the tags go to stdout.
+lintian_status=0
+tags=$(lintian -I --pedantic --fail-on error,warning "$deb" 2>/dev/null) || lintian_status=$?
+if [ "$lintian_status" -ne 0 ] || grep -q '^[EW]: ' <<<"$tags"; then
+  echo "$tags" >&2
+  fail "lintian finds errors or warnings in $deb (exit status $lintian_status)"
+fi
+while read -r level package tag rest; do
+  [ -n "$tag" ] || continue
+  [[ " ${accepted_tags[*]} " == *" $tag "* ]] ||
+    echo "package-check: lintian tag not named in the README: $level $package $tag $rest" >&2
+done <<<"$tags"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

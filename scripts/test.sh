@@ -1,22 +1,122 @@
 #!/usr/bin/env bash
-# Builds parmoden and runs every test.
-set -euo pipefail
+# Builds every tree the developers and CI test, warnings as errors, and runs all their tests: each
+# CMake build type with g++ and with clang++, clang++ under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a minute of fuzzing for each fuzz target, and the package check.
+# Prints one line per tree; a failure shows its output; the last line sums up the whole run.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DPARMODEN_TESTS=ON >/dev/null
-cmake --build build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+scripts/install-deps.sh || exit 1
 
-# The same suite with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer.
-cmake -S . -B build-asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPARMODEN_SANITIZE=ON >/dev/null
-cmake --build build-asan -j "$(nproc)"
-ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+jobs=$(nproc)
+fuzz_seconds=${PARMODEN_FUZZ_SECONDS:-60}
+passed=0
+failed=0
+skipped=0
 
-# A minute of fuzzing for each fuzz target; any finding fails the run.
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPARMODEN_FUZZ=ON \
-  -DPARMODEN_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target config_fuzzer log_reader_fuzzer translation_fuzzer
-fuzz/run_fuzzers.sh build-fuzz 60
+# Prints the step's line: NAME, what it found and how long it took since START.
+report() {
+  printf '%-24s %s (%d s)\n' "$1" "$2" $((SECONDS - $3))
+}
 
-scripts/package-check.sh
+# Shows a failed command's log without the lines that only say that something went well.
+show_failure() {
+  grep -Ev '^\[[0-9]+/[0-9]+\] |^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed |^Internal ctest|^-- ' "$1"
+}
+
+# Configures and builds DIR with the CMake arguments that follow; a failure counts once.
+configure_and_build() {
+  local name=$1 dir=$2 start=$SECONDS
+  shift 2
+  mkdir -p "$dir"
+  if cmake -S . -B "$dir" -G Ninja -DPARMODEN_WERROR=ON "$@" >"$dir/build.log" 2>&1 &&
+    cmake --build "$dir" -j "$jobs" >>"$dir/build.log" 2>&1; then
+    return 0
+  fi
+  show_failure "$dir/build.log"
+  report "$name" "build failed, log in $dir/build.log" "$start"
+  failed=$((failed + 1))
+  return 1
+}
+
+# Builds a tree with the tests and runs them: NAME DIR CMAKE_ARGUMENTS...
+test_tree() {
+  local name=$1 dir=$2 start=$SECONDS
+  configure_and_build "$@" || return
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure >"$dir/ctest.log" 2>&1
+  local status=$? summary total failures skips
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir/ctest.log")
+  if [ -z "$summary" ]; then
+    # No test ran, or ctest itself failed: that is one failure.
+    show_failure "$dir/ctest.log"
+    report "$name" "no tests ran, log in $dir/ctest.log" "$start"
+    failed=$((failed + 1))
+    return
+  fi
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+  failures=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+  if [ "$status" -ne 0 ] && [ "$failures" -eq 0 ]; then
+    failures=1
+  fi
+  # ctest counts a skipped test among the passed ones; here it is counted apart.
+  skips=$(grep -cE '^\s+[0-9]+ - .* \(Skipped\)$' "$dir/ctest.log")
+  [ "$failures" -eq 0 ] || show_failure "$dir/ctest.log"
+  passed=$((passed + total - failures - skips))
+  failed=$((failed + failures))
+  skipped=$((skipped + skips))
+  local line="$((total - failures - skips)) of $total tests passed"
+  [ "$skips" -eq 0 ] || line+=", $skips skipped"
+  report "$name" "$line" "$start"
+}
+
+# Builds the fuzz targets and runs each on its seeds; each target is one test.
+fuzz() {
+  local name=fuzzers dir=build-test/fuzz start=$SECONDS
+  configure_and_build "$name" "$dir" -DCMAKE_CXX_COMPILER=clang++ -DPARMODEN_FUZZ=ON \
+    -DPARMODEN_TESTS=OFF || return
+  local status=0 clean
+  fuzz/run_fuzzers.sh "$dir" "$fuzz_seconds" >"$dir/fuzz.log" 2>&1 || status=$?
+  clean=$(grep -c ': Done ' "$dir/fuzz.log")
+  passed=$((passed + clean))
+  if [ "$status" -ne 0 ]; then
+    cat "$dir/fuzz.log"
+    failed=$((failed + 1))
+    report "$name" "a finding after $clean clean targets" "$start"
+    return
+  fi
+  report "$name" "$clean targets, $fuzz_seconds s each, no finding" "$start"
+}
+
+# The package, lintian's judgement of it and an install of it: one test.
+package_check() {
+  local name=package start=$SECONDS log
+  log=$(mktemp)
+  if scripts/package-check.sh >"$log" 2>&1; then
+    passed=$((passed + 1))
+    grep 'not named in the README' "$log"
+    report "$name" "$(sed -n 's/^package-check: //p' "$log" | tail -n 1)" "$start"
+  else
+    cat "$log"
+    failed=$((failed + 1))
+    report "$name" "package check failed" "$start"
+  fi
+  rm -f "$log"
+}
+
+run_start=$SECONDS
+for compiler in g++ clang++; do
+  for type in Debug Release RelWithDebInfo; do
+    test_tree "$compiler $type" "build-test/$compiler-$type" -DCMAKE_CXX_COMPILER="$compiler" \
+      -DCMAKE_BUILD_TYPE="$type"
+  done
+done
+test_tree "clang++ ASan+UBSan" build-test/sanitize -DCMAKE_CXX_COMPILER=clang++ \
+  -DPARMODEN_SANITIZE=ON
+fuzz
+package_check
+
+echo "whole run: $((SECONDS - run_start)) s with $jobs parallel jobs"
+summary="$passed passed, $failed failed"
+[ "$skipped" -eq 0 ] || summary+=", $skipped skipped"
+echo "$summary"
+[ "$failed" -eq 0 ]

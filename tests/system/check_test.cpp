@@ -29,7 +29,9 @@ std::map<std::string, std::string> snapshot(const fs::path& directory) {
     fs::file_status status = entry.symlink_status();
     std::string description = std::to_string(static_cast<int>(status.type())) + " " +
                               std::to_string(static_cast<int>(status.permissions()));
-    if (status.type() == fs::file_type::regular) description += " " + readFile(entry.path());
+    // Not `" " + readFile(...)`: g++ 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+    if (status.type() == fs::file_type::regular)
+      description.append(" ").append(readFile(entry.path()));
     entries[fs::relative(entry.path(), directory).string()] = description;
   }
   return entries;

@@ -1,0 +1,24 @@
+# Warnings for every build; -Werror only where a developer or CI asks for it, so that a packager's
+# or a user's build with another compiler release is not stopped by a warning that release adds.
+option(PARMODEN_WERROR "Treat compiler warnings as errors (developers' and CI builds)" OFF)
+add_compile_options(-Wall -Wextra)
+if(PARMODEN_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+# The hardening Debian builds its packages with: stack protector, fortified libc calls, a
+# position-independent executable, read-only relocations and immediate binding.
+option(PARMODEN_HARDENING "Build with the hardening flags of Debian's packages" ON)
+if(PARMODEN_HARDENING)
+  add_compile_options(-fstack-protector-strong)
+  # _FORTIFY_SOURCE needs optimisation (glibc warns without it). The sanitizers leave it out:
+  # their checks would miss the calls that fortification replaces by checked variants.
+  if(NOT PARMODEN_SANITIZE AND NOT PARMODEN_FUZZ)
+    add_compile_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE>"
+                        "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>")
+  endif()
+  include(CheckPIESupported)
+  check_pie_supported()
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()
