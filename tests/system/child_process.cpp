@@ -18,14 +18,23 @@
 namespace parmoden::testing {
 namespace {
 
-// The shell starts the program in the background, hands its process id out on descriptor 3 and
-// ends, so that the program, forked from the small shell, becomes this process's child.
+// The shell starts a background subshell, hands its process id out on descriptor 3 and ends, so
+// that the subshell, forked from the small shell, becomes this process's child. The subshell
+// waits on descriptor 4 until the shell is gone and only then becomes the program: a program that
+// ended first would be reaped by the shell, and its figures lost.
 constexpr const char* kShell = "/bin/sh";
-constexpr const char* kStartInBackground = "\"$0\" \"$@\" 3>&- & echo $! >&3";
+constexpr const char* kStartInBackground =
+    "{ exec 3>&-; read -r _ <&4; exec \"$0\" \"$@\" 4<&-; } & echo $! >&3";
 constexpr int kProgramIdDescriptor = 3;
+constexpr int kReleaseDescriptor = 4;
+
+struct StartPipes {
+  int programId;  // written by the shell
+  int release;    // closed by this process once the shell is gone
+};
 
 [[noreturn]] void becomeChild(const ChildOptions& options, const std::string& program, int out,
-                              int err, int programId) {
+                              int err, StartPipes start) {
   ::setsid();  // no controlling terminal, so the run takes the no-terminal paths
   int input = ::open("/dev/null", O_RDONLY);
   ::dup2(input, STDIN_FILENO);
@@ -50,8 +59,10 @@ constexpr int kProgramIdDescriptor = 3;
   }
   std::vector<char*> argv;
   if (options.peakMemoryOfProgramAlone) {
-    ::dup2(programId, kProgramIdDescriptor);
-    if (programId != kProgramIdDescriptor) ::close(programId);
+    ::dup2(start.programId, kProgramIdDescriptor);
+    if (start.programId != kProgramIdDescriptor) ::close(start.programId);
+    ::dup2(start.release, kReleaseDescriptor);
+    if (start.release != kReleaseDescriptor) ::close(start.release);
     argv = {const_cast<char*>(kShell), const_cast<char*>("-c"),
             const_cast<char*>(kStartInBackground)};
   }
@@ -162,10 +173,12 @@ ChildOutcome runChild(const ChildOptions& options, const std::string& givenProgr
   int out[2];
   int err[2];
   int programId[2] = {-1, -1};
+  int release[2] = {-1, -1};
   if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
   if (options.peakMemoryOfProgramAlone) {
     // The program outlives the shell that starts it and must then be this process's to wait for.
-    if (::pipe(programId) != 0 || ::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    if (::pipe(programId) != 0 || ::pipe(release) != 0 ||
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
       throw std::runtime_error("cannot start the program from a shell");
     }
   }
@@ -174,14 +187,19 @@ ChildOutcome runChild(const ChildOptions& options, const std::string& givenProgr
   if (child == 0) {
     ::close(out[0]);
     ::close(err[0]);
-    if (options.peakMemoryOfProgramAlone) ::close(programId[0]);
-    becomeChild(options, program, out[1], err[1], programId[1]);
+    if (options.peakMemoryOfProgramAlone) {
+      ::close(programId[0]);
+      ::close(release[1]);
+    }
+    becomeChild(options, program, out[1], err[1], StartPipes{programId[1], release[0]});
   }
   ::close(out[1]);
   ::close(err[1]);
   if (options.peakMemoryOfProgramAlone) {
     ::close(programId[1]);
+    ::close(release[0]);
     child = programStartedBy(child, programId[0]);
+    ::close(release[1]);
   }
   ChildOutcome outcome;
   // The child writes little to standard output, so reading it to its end before standard error
@@ -192,7 +210,9 @@ ChildOutcome runChild(const ChildOptions& options, const std::string& givenProgr
   ::close(err[0]);
   int status = 0;
   rusage usage{};
-  while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+  for (;;) {
+    if (::wait4(child, &status, 0, &usage) >= 0) break;
+    if (errno != EINTR) throw std::runtime_error("the program was reaped by another process");
   }
   if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.terminatingSignal = WTERMSIG(status);
