@@ -7,9 +7,8 @@
 namespace parmoden::input {
 
 // Collects the bytes of one configuration value or log line, which may not grow past the longest
-// string the run can hold. The run it stands in for gathered bytes 256 at a time and saw a string
-// too long only when a piece of 256 was full or the text complete; the same moments are kept, so
-// that a failure meets the same calls.
+// string the run can hold. Length is judged in pieces of 256: a text too long is seen when a
+// piece is full or the text complete, and that moment fixes which calls come before the failure.
 class BoundedText {
  public:
   static constexpr std::size_t kPieceSize = 256;
