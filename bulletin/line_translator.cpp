@@ -1,6 +1,7 @@
 #include "bulletin/line_translator.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "failure/program_positions.h"
 #include "input/bounded_text.h"
@@ -59,17 +60,20 @@ std::string_view cut(std::string_view trimmed, FieldColumns columns) {
   return cutField(trimmed, columns.start, columns.length);
 }
 
-// Joins the pieces of one bulletin text into the given string, whose room is kept from one text to
-// the next; only colour values of thousands of bytes can make it longer than a string may be.
-std::string_view joined(std::string& text, std::initializer_list<std::string_view> pieces) {
+// Joins the pieces of one bulletin text into the room of the longest string the run can hold,
+// which is kept for the whole run; only colour values of thousands of bytes make a text too long.
+std::string_view joined(char* room, std::initializer_list<std::string_view> pieces) {
   std::size_t length = 0;
   for (std::string_view piece : pieces) length += piece.size();
   if (length > input::BoundedText::kMaxStringLength) {
     failure::raiseRunError(failure::error_number::kStringTooLong);
   }
-  text.clear();
-  for (std::string_view piece : pieces) text.append(piece);
-  return text;
+  char* end = room;
+  for (std::string_view piece : pieces) {
+    std::memcpy(end, piece.data(), piece.size());
+    end += piece.size();
+  }
+  return {room, length};
 }
 
 std::string concatenated(std::initializer_list<std::string_view> pieces) {
@@ -121,11 +125,12 @@ void LineTranslator::translateLine(std::string_view line) {
 // The parts of each template that stay the same for the whole run are joined once.
 LineTranslator::LineTranslator(const config::BulletinConfig& c, BulletinWriter& writer)
     : writer_(writer),
+      room_(std::make_unique_for_overwrite<char[]>(input::BoundedText::kMaxStringLength)),
       separator_(concatenated({kSeparatorStart, c.separatorColour, kSeparatorStars})),
-      startBeforeTime_(concatenated({kColourCode, c.nameColour, kProgramName, c.textColour,
-                                     kStartedAt, c.timeColour})),
-      startBeforeDate_(concatenated(
-          {kAfterTime, c.textColour, kStartOn, kColourCode, c.timeColour})),
+      startBeforeTime_(concatenated(
+          {kColourCode, c.nameColour, kProgramName, c.textColour, kStartedAt, c.timeColour})),
+      startBeforeDate_(
+          concatenated({kAfterTime, c.textColour, kStartOn, kColourCode, c.timeColour})),
       endBeforeTime_(concatenated(
           {kColourCode, c.nameColour, kProgramName, c.textColour, kEndedAt, c.timeColour})),
       endBeforeDate_(concatenated({kAfterTime, c.textColour, kEndOn, c.timeColour})),
@@ -150,9 +155,9 @@ void LineTranslator::writeStartLine(std::string_view trimmed) {
 }
 
 void LineTranslator::writeEndLine(std::string_view trimmed) {
-  writeWholeLine({endBeforeTime_, cut(trimmed, kEndTime), endBeforeDate_, cut(trimmed, kEndDate),
-                  afterDate_},
-                 position::kEndText, position::kEndEnd);
+  writeWholeLine(
+      {endBeforeTime_, cut(trimmed, kEndTime), endBeforeDate_, cut(trimmed, kEndDate), afterDate_},
+      position::kEndText, position::kEndEnd);
 }
 
 void LineTranslator::writeSummaryTitle() {
@@ -180,13 +185,13 @@ void LineTranslator::writeSummaryRow(std::string_view trimmed) {
 void LineTranslator::writeWholeLine(std::initializer_list<std::string_view> pieces,
                                     failure::ProgramPosition textPosition,
                                     failure::ProgramPosition endPosition) {
-  atStep(textPosition, [&] { writer_.writeText(joined(text_, pieces)); });
+  atStep(textPosition, [&] { writer_.writeText(joined(room_.get(), pieces)); });
   atStep(endPosition, [&] { writer_.endLine(); });
 }
 
 void LineTranslator::writeRowItem(std::string_view colourCode, std::string_view field,
                                   failure::ProgramPosition programPosition) {
-  atStep(programPosition, [&] { writer_.writeText(joined(text_, {colourCode, field})); });
+  atStep(programPosition, [&] { writer_.writeText(joined(room_.get(), {colourCode, field})); });
 }
 
 void LineTranslator::padToColumn(int column, failure::ProgramPosition programPosition) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,7 @@ class LineTranslator {
   void padToColumn(int column, failure::ProgramPosition programPosition);
 
   BulletinWriter& writer_;
-  std::string text_;  // the text being written; reused so that a line allocates nothing
+  std::unique_ptr<char[]> room_;  // where each text is joined, so that a line allocates nothing
   const std::string separator_;
   const std::string startBeforeTime_;
   const std::string startBeforeDate_;

@@ -25,5 +25,4 @@ T valueOrRaise(const platform::OsResult<T>& result) {
   raiseFailureOf(result);
 }
 
-
 }  // namespace parmoden::failure

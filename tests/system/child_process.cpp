@@ -177,8 +177,7 @@ ChildOutcome runChild(const ChildOptions& options, const std::string& givenProgr
   if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
   if (options.peakMemoryOfProgramAlone) {
     // The program outlives the shell that starts it and must then be this process's to wait for.
-    if (::pipe(programId) != 0 || ::pipe(release) != 0 ||
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    if (::pipe(programId) != 0 || ::pipe(release) != 0 || ::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
       throw std::runtime_error("cannot start the program from a shell");
     }
   }
