@@ -70,6 +70,7 @@ std::string_view joined(char* room, std::initializer_list<std::string_view> piec
   }
   char* end = room;
   for (std::string_view piece : pieces) {
+    if (piece.empty()) continue;  // an empty field's view may have no bytes behind it at all
     std::memcpy(end, piece.data(), piece.size());
     end += piece.size();
   }
