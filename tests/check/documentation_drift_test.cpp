@@ -7,9 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include "check/configuration_check.h"
 #include "check/error_meaning.h"
 #include "failure/os_error_map.h"
 #include "failure/program_positions.h"
+#include "run/command_line.h"
 
 namespace parmoden::check {
 namespace {
@@ -66,6 +68,14 @@ TEST(DocumentationDrift, EveryErrorNumberHasAMeaningAndARowInTheReadme) {
   for (int number : everyReportableErrorNumber()) {
     EXPECT_NE(errorMeaning(number), "unknown error") << number;
     EXPECT_TRUE(mentionsNumber(errors, number)) << number << " is missing from the README";
+  }
+}
+
+// A script tells warnings and a mistyped option from a failed run by these statuses alone.
+TEST(DocumentationDrift, NoErrorNumberIsTheStatusOfWarningsOrOfTheUsage) {
+  for (int number : everyReportableErrorNumber()) {
+    EXPECT_NE(number, kWarningsExitStatus);
+    EXPECT_NE(number, run::kUsageExitStatus);
   }
 }
 
