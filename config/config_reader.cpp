@@ -75,7 +75,6 @@ void ConfigReader::skipAfterClosingQuote(ConfigValue& value) {
     } else {
       if (next == kComma) {
         consume(next);
-        value.commaBehindQuote = true;
       } else if (next != kNoByte && next != kCtrlZ) {
         value.end = ValueEnd::TextBehindQuote;
       }

@@ -27,7 +27,6 @@ struct ConfigValue {
   ValueEnd end = ValueEnd::LineEnd;
   bool quoted = false;
   std::size_t droppedLineFeeds = 0;  // LF bytes of an unquoted value, which are not kept
-  bool commaBehindQuote = false;
   // Where the value begins and where its reading stopped, counting lines as an editor does.
   std::size_t line = 1;
   std::size_t endLine = 1;

@@ -78,8 +78,7 @@ std::string_view LogReader::readLine() {
 }
 
 std::string_view LogReader::readBlockLine() {
-  input::BoundedText& line = line_;
-  line.clear();
+  line_.clear();
   for (;;) {
     int next = block_->peek();
     if (next == BlockReader::kNoByte || next == kCtrlZ) break;
@@ -87,39 +86,38 @@ std::string_view LogReader::readBlockLine() {
     // up.
     std::string_view buffered = block_->bufferedBytes();
     std::size_t textLength = lineTextLength(buffered);
-    line.add(buffered.substr(0, textLength));
+    line_.add(buffered.substr(0, textLength));
     block_->consume(textLength);
     if (textLength < buffered.size() && buffered[textLength] == kCarriageReturn) {
       block_->consume();
       // The LF of a CR LF may arrive with the next block; peek refills for it.
       if (block_->peek() == kLineFeed) block_->consume();
       endedByCarriageReturn_ = true;
-      return line.finish();
+      return line_.finish();
     }
   }
-  if (line.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead);
+  if (line_.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead);
   endedByCarriageReturn_ = false;
-  return line.finish();
+  return line_.finish();
 }
 
 // A character device is read one byte per read with nothing read ahead, so an LF behind the CR
 // stays for the next line and a Ctrl-Z is used up.
 std::string_view LogReader::readDeviceLine() {
-  input::BoundedText& line = line_;
-  line.clear();
+  line_.clear();
   for (;;) {
     char byte = 0;
     if (failure::valueOrRaise(files_.read(handle_, &byte, 1)) == 0) break;
     if (byte == kCtrlZ) break;
     if (byte == kCarriageReturn) {
       endedByCarriageReturn_ = true;
-      return line.finish();
+      return line_.finish();
     }
-    line.add(byte);
+    line_.add(byte);
   }
-  if (line.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead);
+  if (line_.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead);
   endedByCarriageReturn_ = false;
-  return line.finish();
+  return line_.finish();
 }
 
 }  // namespace parmoden::log

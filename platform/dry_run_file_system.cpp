@@ -8,10 +8,6 @@ namespace {
 
 constexpr std::uint64_t kStandInDevice = std::numeric_limits<std::uint64_t>::max();
 
-OsResult<Done> refusedWrite() {
-  return OsResult<Done>::refusal(os_error::kAccessDenied);
-}
-
 }  // namespace
 
 OsResult<Handle> DryRunFileSystem::openForReading(const std::string& path) {
@@ -29,7 +25,7 @@ OsResult<Handle> DryRunFileSystem::openPlainFile(const std::string& path,
   if (probed.failed || probed.hasDeviceError()) return OsResult<Handle>::failureOf(probed);
   if (probed.value != DeviceKind::DiskFile) {
     leftUnread_.insert(path);
-    return standIn(path, probed.value);
+    return standIn(probed.value);
   }
   return files_.openForReading(path);
 }
@@ -38,25 +34,25 @@ OsResult<Handle> DryRunFileSystem::create(const std::string& path) {
   OsResult<Done> probed = probe_.probeCreate(path);
   if (probed.failed || probed.hasDeviceError()) return OsResult<Handle>::failureOf(probed);
   created_.insert(path);
-  return standIn(path, DeviceKind::DiskFile);
+  return standIn(DeviceKind::DiskFile);
 }
 
-OsResult<Handle> DryRunFileSystem::standIn(const std::string& path, DeviceKind kind) {
+OsResult<Handle> DryRunFileSystem::standIn(DeviceKind kind) {
   Handle handle = nextStandIn_++;
-  standIns_.emplace(handle, StandIn{path, kind});
+  standIns_.emplace(handle, kind);
   return OsResult<Handle>::success(handle);
 }
 
-const DryRunFileSystem::StandIn* DryRunFileSystem::standInFor(Handle handle) const {
+const DeviceKind* DryRunFileSystem::standInFor(Handle handle) const {
   auto found = standIns_.find(handle);
   return found == standIns_.end() ? nullptr : &found->second;
 }
 
 OsResult<FileInfo> DryRunFileSystem::describe(Handle handle) {
-  const StandIn* stand = standInFor(handle);
+  const DeviceKind* stand = standInFor(handle);
   if (!stand) return files_.describe(handle);
   return OsResult<FileInfo>::success(
-      FileInfo{stand->kind, FileIdentity{kStandInDevice, static_cast<std::uint64_t>(handle)}});
+      FileInfo{*stand, FileIdentity{kStandInDevice, static_cast<std::uint64_t>(handle)}});
 }
 
 // A dry run reads nothing from a device, so it leaves the device's settings alone.
@@ -71,10 +67,10 @@ OsResult<bool> DryRunFileSystem::inputWaiting(Handle handle) {
 
 OsResult<std::uint64_t> DryRunFileSystem::seek(Handle handle, std::uint64_t offset,
                                                SeekOrigin origin) {
-  const StandIn* stand = standInFor(handle);
+  const DeviceKind* stand = standInFor(handle);
   if (!stand) return files_.seek(handle, offset, origin);
   // Pipes and terminals refuse every seek, as they would in the run.
-  if (stand->kind != DeviceKind::DiskFile) {
+  if (*stand != DeviceKind::DiskFile) {
     return OsResult<std::uint64_t>::refusal(os_error::kOtherError, {"lseek", ESPIPE});
   }
   return OsResult<std::uint64_t>::success(origin == SeekOrigin::Start ? offset : 0);
@@ -86,7 +82,7 @@ OsResult<std::size_t> DryRunFileSystem::read(Handle handle, char* buffer, std::s
 }
 
 OsResult<std::size_t> DryRunFileSystem::write(Handle, const char*, std::size_t) {
-  return OsResult<std::size_t>::failureOf(refusedWrite());
+  return OsResult<std::size_t>::refusal(os_error::kAccessDenied);
 }
 
 // A check changes nothing, so it neither needs the lock nor waits for a run that holds it.

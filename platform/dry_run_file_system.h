@@ -36,18 +36,13 @@ class DryRunFileSystem final : public FileSystem {
   const std::set<std::string>& leftUnread() const { return leftUnread_; }
 
  private:
-  struct StandIn {
-    std::string path;
-    DeviceKind kind;
-  };
-
   OsResult<Handle> openPlainFile(const std::string& path, const OsResult<DeviceKind>& probed);
-  OsResult<Handle> standIn(const std::string& path, DeviceKind kind);
-  const StandIn* standInFor(Handle handle) const;
+  OsResult<Handle> standIn(DeviceKind kind);
+  const DeviceKind* standInFor(Handle handle) const;
 
   FileReader& files_;
   FileProbe& probe_;
-  std::map<Handle, StandIn> standIns_;
+  std::map<Handle, DeviceKind> standIns_;  // what each stand-in handle stands for
   Handle nextStandIn_ = kFirstStandIn;
   std::set<std::string> created_;
   std::set<std::string> leftUnread_;
