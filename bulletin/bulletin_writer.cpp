@@ -7,7 +7,6 @@
 namespace parmoden::bulletin {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kSpaces = "                ";
 constexpr int kHighestPadColumn = 256;
 
@@ -69,10 +68,6 @@ std::uint64_t BulletinWriter::findAppendStart() {
   }
 }
 
-void BulletinWriter::writeText(std::string_view text) {
-  if (!text.empty()) writeBytes(text);
-}
-
 void BulletinWriter::padToColumn(int n) {
   std::size_t target = (n < 1 || n > kHighestPadColumn) ? 0 : static_cast<std::size_t>(n - 1);
   if (target < column_) endLine();
@@ -80,19 +75,12 @@ void BulletinWriter::padToColumn(int n) {
     writeBytes(kSpaces.substr(0, std::min(kPadPieceLength, target - column_)));
 }
 
-void BulletinWriter::endLine() {
-  writeBytes(kLineEnd);
-  column_ = 0;
-}
-
 void BulletinWriter::close() {
   openFiles_.close(handle_);
 }
 
-void BulletinWriter::writeBytes(std::string_view bytes) {
-  std::size_t written = failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
-  column_ += written;
-  if (written < bytes.size()) failure::raiseRunError(failure::error_number::kDiskFull);
+void BulletinWriter::refuseFullDisk() {
+  failure::raiseRunError(failure::error_number::kDiskFull);
 }
 
 }  // namespace parmoden::bulletin

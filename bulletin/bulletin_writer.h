@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "failure/os_error_map.h"
 #include "input/open_file_list.h"
 #include "platform/file_system.h"
 
@@ -21,9 +22,14 @@ class BulletinWriter {
       : files_(files), openFiles_(openFiles) {}
 
   void openAppend(const std::string& path);
-  void writeText(std::string_view text);
+  void writeText(std::string_view text) {
+    if (!text.empty()) writeBytes(text);
+  }
   void padToColumn(int n);
-  void endLine();
+  void endLine() {
+    writeBytes(kLineEnd);
+    column_ = 0;
+  }
   void close();
 
   // Bytes written since the last line end; colour codes count, since they are bytes in the file.
@@ -34,8 +40,17 @@ class BulletinWriter {
  private:
   platform::Handle openOrCreate(const std::string& name);
   platform::OsResult<platform::Handle> createOrOpenNew(const std::string& name);
+  static constexpr std::string_view kLineEnd = "\r\n";
+
   std::uint64_t findAppendStart();
-  void writeBytes(std::string_view bytes);
+  // Every item of every line passes here, so it stays in line; the failures are out of the way.
+  void writeBytes(std::string_view bytes) {
+    std::size_t written = failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
+    column_ += written;
+    if (written < bytes.size()) [[unlikely]]
+      refuseFullDisk();
+  }
+  [[noreturn]] static void refuseFullDisk();
 
   platform::FileSystem& files_;
   input::OpenFileList& openFiles_;

@@ -60,14 +60,27 @@ std::string_view cut(std::string_view trimmed, FieldColumns columns) {
   return cutField(trimmed, columns.start, columns.length);
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void refuseTooLongText() {
+  failure::raiseRunError(failure::error_number::kStringTooLong);
+}
+
+// Only colour values of thousands of bytes make a text too long.
+void refuseLongerThanAString(std::size_t length) {
+  if (length > input::BoundedText::kMaxStringLength) [[unlikely]]
+    refuseTooLongText();
+}
+
+std::string_view checkedText(std::string_view text) {
+  refuseLongerThanAString(text.size());
+  return text;
+}
+
 // Joins the pieces of one bulletin text into the room of the longest string the run can hold,
-// which is kept for the whole run; only colour values of thousands of bytes make a text too long.
+// which is kept for the whole run.
 std::string_view joined(char* room, std::initializer_list<std::string_view> pieces) {
   std::size_t length = 0;
   for (std::string_view piece : pieces) length += piece.size();
-  if (length > input::BoundedText::kMaxStringLength) {
-    failure::raiseRunError(failure::error_number::kStringTooLong);
-  }
+  refuseLongerThanAString(length);
   char* end = room;
   for (std::string_view piece : pieces) {
     if (piece.empty()) continue;  // an empty field's view may have no bytes behind it at all
@@ -102,7 +115,8 @@ LineKind classifyLine(std::string_view trimmed) {
 
 std::string_view cutField(std::string_view trimmed, std::size_t startColumn, std::size_t length) {
   if (startColumn > trimmed.size()) return {};
-  return trimmed.substr(startColumn - 1, length);
+  std::size_t first = startColumn - 1;
+  return {trimmed.data() + first, std::min(length, trimmed.size() - first)};
 }
 
 void LineTranslator::translateLine(std::string_view line) {
@@ -140,59 +154,75 @@ LineTranslator::LineTranslator(const config::BulletinConfig& c, BulletinWriter& 
       summaryHead_(concatenated({kSummaryIndent, c.conferenceHeadColour, kConferenceHead,
                                  c.importedHeadColour, kImportedHead, c.exportedHeadColour,
                                  kExportedHead, c.dupesHeadColour, kDupesHead})),
-      conferenceCode_(concatenated({kColourCode, c.conferenceColour})),
-      importedCode_(concatenated({kColourCode, c.importedColour})),
-      exportedCode_(concatenated({kColourCode, c.exportedColour})),
-      dupesCode_(concatenated({kColourCode, c.dupesColour})) {}
+      conference_(concatenated({kColourCode, c.conferenceColour}), kRowName.length),
+      imported_(concatenated({kColourCode, c.importedColour}), kRowImported.length),
+      exported_(concatenated({kColourCode, c.exportedColour}), kRowExported.length),
+      dupes_(concatenated({kColourCode, c.dupesColour}), kRowDupes.length) {}
 
 void LineTranslator::writeSeparator() {
-  writeWholeLine({separator_}, position::kSeparatorText, position::kSeparatorEnd);
+  writeWholeLine(separator_, position::kSeparatorText, position::kSeparatorEnd);
 }
 
 void LineTranslator::writeStartLine(std::string_view trimmed) {
-  writeWholeLine({startBeforeTime_, cut(trimmed, kStartTime), startBeforeDate_,
-                  cut(trimmed, kStartDate), afterDate_},
-                 position::kStartText, position::kStartEnd);
+  atStep(position::kStartText, [&] {
+    writer_.writeText(
+        joined(room_.get(), {startBeforeTime_, cut(trimmed, kStartTime), startBeforeDate_,
+                             cut(trimmed, kStartDate), afterDate_}));
+  });
+  atStep(position::kStartEnd, [&] { writer_.endLine(); });
 }
 
 void LineTranslator::writeEndLine(std::string_view trimmed) {
-  writeWholeLine(
-      {endBeforeTime_, cut(trimmed, kEndTime), endBeforeDate_, cut(trimmed, kEndDate), afterDate_},
-      position::kEndText, position::kEndEnd);
+  atStep(position::kEndText, [&] {
+    writer_.writeText(joined(room_.get(), {endBeforeTime_, cut(trimmed, kEndTime), endBeforeDate_,
+                                           cut(trimmed, kEndDate), afterDate_}));
+  });
+  atStep(position::kEndEnd, [&] { writer_.endLine(); });
 }
 
 void LineTranslator::writeSummaryTitle() {
-  writeWholeLine({summaryTitle_}, position::kTitleText, position::kTitleEnd);
+  writeWholeLine(summaryTitle_, position::kTitleText, position::kTitleEnd);
 }
 
 void LineTranslator::writeSummaryHead() {
-  writeWholeLine({summaryHead_}, position::kHeadText, position::kHeadEnd);
+  writeWholeLine(summaryHead_, position::kHeadText, position::kHeadEnd);
 }
 
 // The pads count the colour codes as bytes, so the fields line up on a screen that hides them.
 void LineTranslator::writeSummaryRow(std::string_view trimmed) {
   atStep(position::kRowStart, [&] { writer_.writeText(kRowStart); });
   padToColumn(kNameStop, position::kRowNamePad);
-  writeRowItem(conferenceCode_, cut(trimmed, kRowName), position::kRowName);
+  writeRowItem(conference_, cut(trimmed, kRowName), position::kRowName);
   padToColumn(kImportedStop, position::kRowImportedPad);
-  writeRowItem(importedCode_, cut(trimmed, kRowImported), position::kRowImported);
+  writeRowItem(imported_, cut(trimmed, kRowImported), position::kRowImported);
   padToColumn(kExportedStop, position::kRowExportedPad);
-  writeRowItem(exportedCode_, cut(trimmed, kRowExported), position::kRowExported);
+  writeRowItem(exported_, cut(trimmed, kRowExported), position::kRowExported);
   padToColumn(kDupesStop, position::kRowDupesPad);
-  writeRowItem(dupesCode_, cut(trimmed, kRowDupes), position::kRowDupes);
+  writeRowItem(dupes_, cut(trimmed, kRowDupes), position::kRowDupes);
   atStep(position::kRowEnd, [&] { writer_.endLine(); });
 }
 
-void LineTranslator::writeWholeLine(std::initializer_list<std::string_view> pieces,
-                                    failure::ProgramPosition textPosition,
+void LineTranslator::writeWholeLine(std::string_view text, failure::ProgramPosition textPosition,
                                     failure::ProgramPosition endPosition) {
-  atStep(textPosition, [&] { writer_.writeText(joined(room_.get(), pieces)); });
+  atStep(textPosition, [&] { writer_.writeText(checkedText(text)); });
   atStep(endPosition, [&] { writer_.endLine(); });
 }
 
-void LineTranslator::writeRowItem(std::string_view colourCode, std::string_view field,
+LineTranslator::RowItem::RowItem(std::string colourCode, std::size_t longestField)
+    : text_(std::move(colourCode)), codeLength_(text_.size()) {
+  text_.resize(codeLength_ + longestField);
+}
+
+std::string_view LineTranslator::RowItem::with(std::string_view field) {
+  refuseLongerThanAString(codeLength_ + field.size());
+  // An empty field's view may have no bytes behind it at all.
+  if (!field.empty()) std::memcpy(text_.data() + codeLength_, field.data(), field.size());
+  return {text_.data(), codeLength_ + field.size()};
+}
+
+void LineTranslator::writeRowItem(RowItem& item, std::string_view field,
                                   failure::ProgramPosition programPosition) {
-  atStep(programPosition, [&] { writer_.writeText(joined(room_.get(), {colourCode, field})); });
+  atStep(programPosition, [&] { writer_.writeText(item.with(field)); });
 }
 
 void LineTranslator::padToColumn(int column, failure::ProgramPosition programPosition) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bulletin/bulletin_writer.h"
 #include "config/bulletin_config.h"
@@ -35,11 +36,23 @@ class LineTranslator {
   void writeSummaryTitle();
   void writeSummaryHead();
   void writeSummaryRow(std::string_view trimmed);
-  void writeWholeLine(std::initializer_list<std::string_view> pieces,
-                      failure::ProgramPosition textPosition, failure::ProgramPosition endPosition);
-  void writeRowItem(std::string_view colourCode, std::string_view field,
-                    failure::ProgramPosition programPosition);
+  void writeWholeLine(std::string_view text, failure::ProgramPosition textPosition,
+                      failure::ProgramPosition endPosition);
   void padToColumn(int column, failure::ProgramPosition programPosition);
+
+  // A row item: its colour code stays the same for the run, so only the field behind it is
+  // copied for each line.
+  class RowItem {
+   public:
+    RowItem(std::string colourCode, std::size_t longestField);
+    std::string_view with(std::string_view field);
+
+   private:
+    std::string text_;
+    std::size_t codeLength_;
+  };
+  void writeRowItem(RowItem& item, std::string_view field,
+                    failure::ProgramPosition programPosition);
 
   BulletinWriter& writer_;
   std::unique_ptr<char[]> room_;  // where each text is joined, so that a line allocates nothing
@@ -51,10 +64,10 @@ class LineTranslator {
   const std::string afterDate_;
   const std::string summaryTitle_;
   const std::string summaryHead_;
-  const std::string conferenceCode_;
-  const std::string importedCode_;
-  const std::string exportedCode_;
-  const std::string dupesCode_;
+  RowItem conference_;
+  RowItem imported_;
+  RowItem exported_;
+  RowItem dupes_;
 };
 
 }  // namespace parmoden::bulletin

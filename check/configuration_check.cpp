@@ -21,9 +21,9 @@ constexpr int kFieldNameWidth = 22;
 
 StepFailure stepFailureOf(const failure::RunError& error) {
   StepFailure failure{error.errorNumber(), {}, std::string(error.detail())};
-  if (!error.cause().call.empty()) {
+  if (error.cause().call != platform::SystemCall::None) {
     failure.cause =
-        std::string(error.cause().call) + ": " + std::strerror(error.cause().systemError);
+        std::string(error.cause().callName()) + ": " + std::strerror(error.cause().systemError);
   }
   return failure;
 }

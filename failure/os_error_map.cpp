@@ -72,7 +72,7 @@ int mapOsError(int osErrorCode) {
   return kErrorNumberByOsCode[static_cast<std::size_t>(osErrorCode)].second;
 }
 
-void raiseFailureOf(const platform::OsOutcome& outcome) {
+void raiseFailureOf(platform::OsOutcome outcome) {
   throw RunError(errorNumberOf(outcome), outcome.cause);
 }
 

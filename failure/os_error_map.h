@@ -12,11 +12,11 @@ int mapOsError(int osErrorCode);
 // call counts first, even when the call itself reports success.
 int errorNumberOf(const platform::OsOutcome& outcome);
 
+// The RunError a refusal or a device error stands for, raised without a position.
+[[noreturn]] void raiseFailureOf(platform::OsOutcome outcome);
+
 // The call's value; a refusal or a device error is raised as the RunError it stands for, with no
 // position: the step that made the call adds its own.
-// The RunError a refusal or a device error stands for, raised without a position.
-[[noreturn]] void raiseFailureOf(const platform::OsOutcome& outcome);
-
 template <typename T>
 T valueOrRaise(const platform::OsResult<T>& result) {
   if (!result.failed && !result.hasDeviceError()) [[likely]] {

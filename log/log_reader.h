@@ -19,7 +19,7 @@ class LogReader {
 
   void open(const std::string& path);
   bool atEnd();
-  // The line, valid until the next one is read.
+  // The line, valid until the reader is used again.
   std::string_view readLine();
   // The open file, if the log is one; the keyboard is not.
   std::optional<platform::FileInfo> file() const { return file_; }

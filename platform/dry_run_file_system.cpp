@@ -71,7 +71,7 @@ OsResult<std::uint64_t> DryRunFileSystem::seek(Handle handle, std::uint64_t offs
   if (!stand) return files_.seek(handle, offset, origin);
   // Pipes and terminals refuse every seek, as they would in the run.
   if (*stand != DeviceKind::DiskFile) {
-    return OsResult<std::uint64_t>::refusal(os_error::kOtherError, {"lseek", ESPIPE});
+    return OsResult<std::uint64_t>::refusal(os_error::kOtherError, {SystemCall::Lseek, ESPIPE});
   }
   return OsResult<std::uint64_t>::success(origin == SeekOrigin::Start ? offset : 0);
 }

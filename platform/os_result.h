@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -57,23 +58,48 @@ inline constexpr int kReadFault = 11;
 inline constexpr int kGeneralFailure = 12;
 }  // namespace device_error
 
+// The system call a refusal came from.
+enum class SystemCall : std::uint8_t {
+  None,
+  Open,
+  Fstat,
+  Tcgetattr,
+  Tcsetattr,
+  Poll,
+  Lseek,
+  Read,
+  Write,
+  Close,
+  Flock
+};
+
+constexpr std::string_view systemCallName(SystemCall call) {
+  constexpr std::string_view kNames[] = {"",      "open", "fstat", "tcgetattr", "tcsetattr", "poll",
+                                         "lseek", "read", "write", "close",     "flock"};
+  return kNames[static_cast<std::size_t>(call)];
+}
+
 // The system's own account of a failed call, for diagnostics only: the run reports numbers.
 struct SystemCause {
-  std::string_view call;  // "open", "read", ...; empty when no system call failed
-  int systemError = 0;    // errno
+  SystemCall call = SystemCall::None;  // None when no system call failed
+  std::int16_t systemError = 0;        // errno
+
+  std::string_view callName() const { return systemCallName(call); }
 };
 
 // How one call of the file services ended, apart from what it gives back. A refusal carries an
 // extended error code; a device error met during the call is recorded beside the outcome, even
-// beside a success, instead of being put to the user.
+// beside a success, instead of being put to the user. Kept to eight bytes, so that the outcome
+// and a count come back from a call in two registers.
 struct OsOutcome {
   bool failed = false;
-  int osError = 0;
-  int deviceError = device_error::kNone;
+  std::uint8_t osError = 0;
+  std::int8_t deviceError = device_error::kNone;
   SystemCause cause;
 
   bool hasDeviceError() const { return deviceError != device_error::kNone; }
 };
+static_assert(sizeof(OsOutcome) == 8);
 
 struct Done {};
 
@@ -91,7 +117,7 @@ struct OsResult : OsOutcome {
   static OsResult refusal(int osError, SystemCause cause = {}) {
     OsResult result;
     result.failed = true;
-    result.osError = osError;
+    result.osError = static_cast<std::uint8_t>(osError);
     result.cause = cause;
     return result;
   }

@@ -59,16 +59,18 @@ bool directoryExists(const std::string& directory) {
 
 }  // namespace
 
-OsOutcome outcomeOfErrno(int errorCode, Transfer transfer, std::string_view call) {
+OsOutcome outcomeOfErrno(int errorCode, Transfer transfer, SystemCall call) {
   OsOutcome outcome;
   outcome.failed = true;
-  outcome.osError = extendedErrorCode(errorCode);
-  outcome.deviceError = deviceErrorCode(errorCode, transfer);
-  outcome.cause = SystemCause{call, errorCode};
+  outcome.osError = static_cast<std::uint8_t>(extendedErrorCode(errorCode));
+  outcome.deviceError = static_cast<std::int8_t>(deviceErrorCode(errorCode, transfer));
+  outcome.cause = SystemCause{call, static_cast<std::int16_t>(errorCode)};
   return outcome;
 }
 
 int notFoundCode(const std::string& path) {
+  // A bare name lies in the current directory, which the refused open has just searched.
+  if (path.find('/') == std::string::npos) return os_error::kFileNotFound;
   return directoryExists(directoryOf(path)) ? os_error::kFileNotFound : os_error::kPathNotFound;
 }
 

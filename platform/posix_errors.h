@@ -11,10 +11,10 @@ namespace parmoden::platform {
 enum class Transfer { Input, Output };
 
 // The refusal, and the device error, that an errno value of the named call stands for.
-OsOutcome outcomeOfErrno(int errorCode, Transfer transfer, std::string_view call);
+OsOutcome outcomeOfErrno(int errorCode, Transfer transfer, SystemCall call);
 
 template <typename T>
-OsResult<T> refusalOfErrno(int errorCode, Transfer transfer, std::string_view call) {
+OsResult<T> refusalOfErrno(int errorCode, Transfer transfer, SystemCall call) {
   return OsResult<T>::failureOf(outcomeOfErrno(errorCode, transfer, call));
 }
 

@@ -18,7 +18,7 @@ namespace {
 // A missing directory on the way is "path not found"; every other errno reads as it does for the
 // file services' open and create.
 template <typename T>
-OsResult<T> refusalOf(int errorCode, std::string_view call) {
+OsResult<T> refusalOf(int errorCode, SystemCall call) {
   if (errorCode == ENOENT) return OsResult<T>::refusal(os_error::kPathNotFound, {call, ENOENT});
   return refusalOfErrno<T>(errorCode, Transfer::Output, call);
 }
@@ -64,16 +64,18 @@ std::vector<std::string> PosixFileProbe::namesDifferingOnlyInCase(const std::str
 OsResult<DeviceKind> PosixFileProbe::probeExisting(const std::string& path, Access access) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return OsResult<DeviceKind>::refusal(notFoundCode(path), {"open", ENOENT});
-    return refusalOf<DeviceKind>(errno, "open");
+    if (errno == ENOENT)
+      return OsResult<DeviceKind>::refusal(notFoundCode(path), {SystemCall::Open, ENOENT});
+    return refusalOf<DeviceKind>(errno, SystemCall::Open);
   }
   bool writing = access == Access::ReadWrite;
   // open(2) for writing refuses a directory with EISDIR, which the file services call access
   // denied; for reading it opens, and the first read fails.
   if (writing && S_ISDIR(info.st_mode)) {
-    return OsResult<DeviceKind>::refusal(os_error::kAccessDenied, {"open", EISDIR});
+    return OsResult<DeviceKind>::refusal(os_error::kAccessDenied, {SystemCall::Open, EISDIR});
   }
-  if (!allowed(path, writing ? R_OK | W_OK : R_OK)) return refusalOf<DeviceKind>(errno, "open");
+  if (!allowed(path, writing ? R_OK | W_OK : R_OK))
+    return refusalOf<DeviceKind>(errno, SystemCall::Open);
   return OsResult<DeviceKind>::success(deviceKindOf(info));
 }
 
@@ -81,15 +83,15 @@ OsResult<Done> PosixFileProbe::probeCreate(const std::string& path) {
   struct stat link {};
   // A link to nowhere: the creation, which never follows an existing name, finds it taken.
   if (::lstat(path.c_str(), &link) == 0) {
-    return OsResult<Done>::refusal(os_error::kFileExists, {"open", EEXIST});
+    return OsResult<Done>::refusal(os_error::kFileExists, {SystemCall::Open, EEXIST});
   }
   std::string directory = directoryOf(path);
   struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0) return refusalOf<Done>(errno, "open");
+  if (::stat(directory.c_str(), &info) != 0) return refusalOf<Done>(errno, SystemCall::Open);
   if (!S_ISDIR(info.st_mode)) {
-    return OsResult<Done>::refusal(os_error::kPathNotFound, {"open", ENOTDIR});
+    return OsResult<Done>::refusal(os_error::kPathNotFound, {SystemCall::Open, ENOTDIR});
   }
-  if (!allowed(directory, W_OK | X_OK)) return refusalOf<Done>(errno, "open");
+  if (!allowed(directory, W_OK | X_OK)) return refusalOf<Done>(errno, SystemCall::Open);
   return OsResult<Done>::success();
 }
 

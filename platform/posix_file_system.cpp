@@ -21,8 +21,9 @@ constexpr int kOpenFlags = O_NOCTTY | O_CLOEXEC;
 
 OsResult<Handle> opened(int descriptor, const std::string& path) {
   if (descriptor >= 0) return OsResult<Handle>::success(descriptor);
-  if (errno == ENOENT) return OsResult<Handle>::refusal(notFoundCode(path), {"open", ENOENT});
-  return refusalOfErrno<Handle>(errno, Transfer::Input, "open");
+  if (errno == ENOENT)
+    return OsResult<Handle>::refusal(notFoundCode(path), {SystemCall::Open, ENOENT});
+  return refusalOfErrno<Handle>(errno, Transfer::Input, SystemCall::Open);
 }
 
 template <typename Call>
@@ -35,6 +36,17 @@ auto retryInterrupted(Call call) {
 
 int openFile(const std::string& path, int flags) {
   return retryInterrupted([&] { return ::open(path.c_str(), flags | kOpenFlags, kCreateMode); });
+}
+
+// Kept out of the write's own path, which runs for every item of every line.
+[[gnu::cold, gnu::noinline]] OsResult<std::size_t> writeRefused(Handle handle, const char* bytes,
+                                                                std::size_t count) {
+  ssize_t put = -1;
+  while (put < 0 && errno == EINTR) put = ::write(handle, bytes, count);
+  if (put >= 0) return OsResult<std::size_t>::success(static_cast<std::size_t>(put));
+  // A full disk or a file-size limit is the disk taking fewer bytes than asked.
+  if (errno == ENOSPC || errno == EFBIG) return OsResult<std::size_t>::success(0);
+  return refusalOfErrno<std::size_t>(errno, Transfer::Output, SystemCall::Write);
 }
 
 }  // namespace
@@ -57,7 +69,8 @@ OsResult<Handle> PosixFileSystem::create(const std::string& path) {
 
 OsResult<FileInfo> PosixFileSystem::describe(Handle handle) {
   struct stat info {};
-  if (::fstat(handle, &info) != 0) return refusalOfErrno<FileInfo>(errno, Transfer::Input, "fstat");
+  if (::fstat(handle, &info) != 0)
+    return refusalOfErrno<FileInfo>(errno, Transfer::Input, SystemCall::Fstat);
   return OsResult<FileInfo>::success(fileInfoOf(info));
 }
 
@@ -65,12 +78,12 @@ OsResult<Done> PosixFileSystem::setRawMode(Handle handle) {
   if (!::isatty(handle) || terminalsInRawMode_.contains(handle)) return OsResult<Done>::success();
   termios original{};
   if (::tcgetattr(handle, &original) != 0) {
-    return refusalOfErrno<Done>(errno, Transfer::Input, "tcgetattr");
+    return refusalOfErrno<Done>(errno, Transfer::Input, SystemCall::Tcgetattr);
   }
   termios raw = original;
   ::cfmakeraw(&raw);
   if (::tcsetattr(handle, TCSANOW, &raw) != 0) {
-    return refusalOfErrno<Done>(errno, Transfer::Input, "tcsetattr");
+    return refusalOfErrno<Done>(errno, Transfer::Input, SystemCall::Tcsetattr);
   }
   terminalsInRawMode_.emplace(handle, original);
   return OsResult<Done>::success();
@@ -79,7 +92,7 @@ OsResult<Done> PosixFileSystem::setRawMode(Handle handle) {
 OsResult<bool> PosixFileSystem::inputWaiting(Handle handle) {
   pollfd waiting{handle, POLLIN, 0};
   int ready = retryInterrupted([&] { return ::poll(&waiting, 1, 0); });
-  if (ready < 0) return refusalOfErrno<bool>(errno, Transfer::Input, "poll");
+  if (ready < 0) return refusalOfErrno<bool>(errno, Transfer::Input, SystemCall::Poll);
   return OsResult<bool>::success(ready > 0 && (waiting.revents & POLLIN) != 0);
 }
 
@@ -87,29 +100,28 @@ OsResult<std::uint64_t> PosixFileSystem::seek(Handle handle, std::uint64_t offse
                                               SeekOrigin origin) {
   int whence = origin == SeekOrigin::Start ? SEEK_SET : SEEK_END;
   off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
-  if (position < 0) return refusalOfErrno<std::uint64_t>(errno, Transfer::Input, "lseek");
+  if (position < 0) return refusalOfErrno<std::uint64_t>(errno, Transfer::Input, SystemCall::Lseek);
   return OsResult<std::uint64_t>::success(static_cast<std::uint64_t>(position));
 }
 
 OsResult<std::size_t> PosixFileSystem::read(Handle handle, char* buffer, std::size_t count) {
   ssize_t got = retryInterrupted([&] { return ::read(handle, buffer, count); });
-  if (got < 0) return refusalOfErrno<std::size_t>(errno, Transfer::Input, "read");
+  if (got < 0) return refusalOfErrno<std::size_t>(errno, Transfer::Input, SystemCall::Read);
   return OsResult<std::size_t>::success(static_cast<std::size_t>(got));
 }
 
 OsResult<std::size_t> PosixFileSystem::write(Handle handle, const char* bytes, std::size_t count) {
-  ssize_t put = retryInterrupted([&] { return ::write(handle, bytes, count); });
-  if (put >= 0) return OsResult<std::size_t>::success(static_cast<std::size_t>(put));
-  // A full disk or a file-size limit is the disk taking fewer bytes than asked.
-  if (errno == ENOSPC || errno == EFBIG) return OsResult<std::size_t>::success(0);
-  return refusalOfErrno<std::size_t>(errno, Transfer::Output, "write");
+  ssize_t put = ::write(handle, bytes, count);
+  if (put >= 0) [[likely]]
+    return OsResult<std::size_t>::success(static_cast<std::size_t>(put));
+  return writeRefused(handle, bytes, count);
 }
 
 OsResult<Done> PosixFileSystem::close(Handle handle) {
   restoreTerminal(handle);
   // On Linux the descriptor is released even when close reports EINTR, so it is not retried.
   if (::close(handle) != 0 && errno != EINTR) {
-    return refusalOfErrno<Done>(errno, Transfer::Output, "close");
+    return refusalOfErrno<Done>(errno, Transfer::Output, SystemCall::Close);
   }
   return OsResult<Done>::success();
 }
@@ -122,10 +134,10 @@ OsResult<Done> PosixFileSystem::lockForAppending(Handle handle) {
     if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return OsResult<Done>::success();
     if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return OsResult<Done>::success();
     if (errno != EWOULDBLOCK && errno != EINTR) {
-      return refusalOfErrno<Done>(errno, Transfer::Output, "flock");
+      return refusalOfErrno<Done>(errno, Transfer::Output, SystemCall::Flock);
     }
     if (Clock::now() >= deadline) {
-      return refusalOfErrno<Done>(EWOULDBLOCK, Transfer::Output, "flock");
+      return refusalOfErrno<Done>(EWOULDBLOCK, Transfer::Output, SystemCall::Flock);
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(50));

@@ -47,12 +47,13 @@ TEST(ErrorNumberOf, DeviceErrorCountsFirstEvenOnSuccess) {
 TEST(ValueOrRaise, RaisesWithoutAPositionAndKeepsTheSystemCause) {
   EXPECT_EQ(valueOrRaise(platform::OsResult<int>::success(7)), 7);
   try {
-    valueOrRaise(platform::OsResult<int>::refusal(os::kAccessDenied, {"open", 13}));
+    valueOrRaise(
+        platform::OsResult<int>::refusal(os::kAccessDenied, {platform::SystemCall::Open, 13}));
     FAIL() << "no RunError";
   } catch (const RunError& error) {
     EXPECT_EQ(error.errorNumber(), 75);
     EXPECT_EQ(error.programPosition(), kNoPosition);
-    EXPECT_EQ(error.cause().call, "open");
+    EXPECT_EQ(error.cause().callName(), "open");
     EXPECT_EQ(error.cause().systemError, 13);
   }
 }

@@ -33,12 +33,13 @@ TEST(PosixFileSystem, MissingFileTellsFileFromPathNotFound) {
   for (const Case& c : {Case{(dir / "none").string(), os_error::kFileNotFound},
                         Case{(dir / "nodir/none").string(), os_error::kPathNotFound},
                         Case{(dir / "plain/none").string(), os_error::kPathNotFound},
-                        Case{std::string(5000, 'n'), os_error::kPathNotFound}}) {
+                        Case{std::string(5000, 'n'), os_error::kPathNotFound},
+                        Case{"no-such-file-here.bbs", os_error::kFileNotFound}}) {
     auto opened = files.openForReading(c.path);
     EXPECT_TRUE(opened.failed) << c.path;
     EXPECT_EQ(opened.osError, c.osError) << c.path;
     EXPECT_FALSE(opened.hasDeviceError());
-    EXPECT_EQ(opened.cause.call, "open");
+    EXPECT_EQ(opened.cause.callName(), "open");
   }
 }
 
@@ -113,7 +114,7 @@ TEST(PosixFileSystem, LockWaitsForTheRunHoldingItAndGivesUpAfterItsBound) {
   OsResult<Done> refused = waiter.lockForAppending(wanted);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(refused.osError, os_error::kSharingViolation);
-  EXPECT_EQ(refused.cause.call, "flock");
+  EXPECT_EQ(refused.cause.callName(), "flock");
 
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
