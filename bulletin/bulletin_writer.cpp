@@ -6,12 +6,6 @@
 
 namespace parmoden::bulletin {
 namespace {
-
-constexpr std::string_view kSpaces = "                ";
-constexpr int kHighestPadColumn = 256;
-
-static_assert(kSpaces.size() == BulletinWriter::kPadPieceLength);
-
 [[noreturn]] void refuseDevice() {
   failure::raiseRunError(failure::error_number::kDeviceNotFile);
 }
@@ -66,13 +60,6 @@ std::uint64_t BulletinWriter::findAppendStart() {
     if (count == 0 || byte == input::kCtrlZ) return position;
     position += count;
   }
-}
-
-void BulletinWriter::padToColumn(int n) {
-  std::size_t target = (n < 1 || n > kHighestPadColumn) ? 0 : static_cast<std::size_t>(n - 1);
-  if (target < column_) endLine();
-  while (column_ < target)
-    writeBytes(kSpaces.substr(0, std::min(kPadPieceLength, target - column_)));
 }
 
 void BulletinWriter::close() {

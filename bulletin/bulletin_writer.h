@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,7 +26,12 @@ class BulletinWriter {
   void writeText(std::string_view text) {
     if (!text.empty()) writeBytes(text);
   }
-  void padToColumn(int n);
+  void padToColumn(int n) {
+    std::size_t target = (n < 1 || n > kHighestPadColumn) ? 0 : static_cast<std::size_t>(n - 1);
+    if (target < column_) endLine();
+    while (column_ < target)
+      writeBytes(kSpaces.substr(0, std::min(kPadPieceLength, target - column_)));
+  }
   void endLine() {
     writeBytes(kLineEnd);
     column_ = 0;
@@ -41,6 +47,9 @@ class BulletinWriter {
   platform::Handle openOrCreate(const std::string& name);
   platform::OsResult<platform::Handle> createOrOpenNew(const std::string& name);
   static constexpr std::string_view kLineEnd = "\r\n";
+  static constexpr std::string_view kSpaces = "                ";
+  static constexpr int kHighestPadColumn = 256;
+  static_assert(kSpaces.size() == kPadPieceLength);
 
   std::uint64_t findAppendStart();
   // Every item of every line passes here, so it stays in line; the failures are out of the way.

@@ -113,12 +113,6 @@ LineKind classifyLine(std::string_view trimmed) {
   return LineKind::SummaryRow;
 }
 
-std::string_view cutField(std::string_view trimmed, std::size_t startColumn, std::size_t length) {
-  if (startColumn > trimmed.size()) return {};
-  std::size_t first = startColumn - 1;
-  return {trimmed.data() + first, std::min(length, trimmed.size() - first)};
-}
-
 void LineTranslator::translateLine(std::string_view line) {
   std::string_view trimmed = trimLine(line);
   switch (classifyLine(trimmed)) {
@@ -188,6 +182,24 @@ void LineTranslator::writeSummaryHead() {
   writeWholeLine(summaryHead_, position::kHeadText, position::kHeadEnd);
 }
 
+[[gnu::always_inline]] inline std::string_view LineTranslator::RowItem::with(
+    std::string_view field) {
+  refuseLongerThanAString(codeLength_ + field.size());
+  // An empty field's view may have no bytes behind it at all.
+  if (!field.empty()) std::memcpy(text_.data() + codeLength_, field.data(), field.size());
+  return {text_.data(), codeLength_ + field.size()};
+}
+
+[[gnu::always_inline]] inline void LineTranslator::writeRowItem(
+    RowItem& item, std::string_view field, failure::ProgramPosition programPosition) {
+  atStep(programPosition, [&] { writer_.writeText(item.with(field)); });
+}
+
+[[gnu::always_inline]] inline void LineTranslator::padToColumn(
+    int column, failure::ProgramPosition programPosition) {
+  atStep(programPosition, [&] { writer_.padToColumn(column); });
+}
+
 // The pads count the colour codes as bytes, so the fields line up on a screen that hides them.
 void LineTranslator::writeSummaryRow(std::string_view trimmed) {
   atStep(position::kRowStart, [&] { writer_.writeText(kRowStart); });
@@ -211,22 +223,6 @@ void LineTranslator::writeWholeLine(std::string_view text, failure::ProgramPosit
 LineTranslator::RowItem::RowItem(std::string colourCode, std::size_t longestField)
     : text_(std::move(colourCode)), codeLength_(text_.size()) {
   text_.resize(codeLength_ + longestField);
-}
-
-std::string_view LineTranslator::RowItem::with(std::string_view field) {
-  refuseLongerThanAString(codeLength_ + field.size());
-  // An empty field's view may have no bytes behind it at all.
-  if (!field.empty()) std::memcpy(text_.data() + codeLength_, field.data(), field.size());
-  return {text_.data(), codeLength_ + field.size()};
-}
-
-void LineTranslator::writeRowItem(RowItem& item, std::string_view field,
-                                  failure::ProgramPosition programPosition) {
-  atStep(programPosition, [&] { writer_.writeText(item.with(field)); });
-}
-
-void LineTranslator::padToColumn(int column, failure::ProgramPosition programPosition) {
-  atStep(programPosition, [&] { writer_.padToColumn(column); });
 }
 
 }  // namespace parmoden::bulletin

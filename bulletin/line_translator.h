@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,7 +21,12 @@ std::string_view trimLine(std::string_view line);
 LineKind classifyLine(std::string_view trimmed);
 
 // The bytes of columns start to start + length - 1 (counted from 1) as far as the line reaches.
-std::string_view cutField(std::string_view trimmed, std::size_t startColumn, std::size_t length);
+inline std::string_view cutField(std::string_view trimmed, std::size_t startColumn,
+                                 std::size_t length) {
+  if (startColumn > trimmed.size()) return {};
+  std::size_t first = startColumn - 1;
+  return {trimmed.data() + first, std::min(length, trimmed.size() - first)};
+}
 
 // Turns each log line into exactly one bulletin line in the configured colours.
 class LineTranslator {

@@ -58,8 +58,10 @@ class RunError : public std::exception {
 
 // Runs one step of the run: a failure raised inside, running out of memory included, leaves it
 // with the step's position.
+// It wraps every write of every line, so it is always in line: no frame between a step and its
+// call.
 template <typename Step>
-decltype(auto) atStep(ProgramPosition programPosition, Step&& step) {
+[[gnu::always_inline]] inline decltype(auto) atStep(ProgramPosition programPosition, Step&& step) {
   try {
     return step();
   } catch (RunError& error) {
