@@ -201,7 +201,7 @@ void LineTranslator::writeSummaryHead() {
 }
 
 // The pads count the colour codes as bytes, so the fields line up on a screen that hides them.
-void LineTranslator::writeSummaryRow(std::string_view trimmed) {
+[[gnu::always_inline]] inline void LineTranslator::writeSummaryRow(std::string_view trimmed) {
   atStep(position::kRowStart, [&] { writer_.writeText(kRowStart); });
   padToColumn(kNameStop, position::kRowNamePad);
   writeRowItem(conference_, cut(trimmed, kRowName), position::kRowName);

@@ -4,6 +4,15 @@
 
 namespace parmoden::input {
 
+// In line with its two callers, so that no further frame stands between a read and the line.
+[[gnu::always_inline]] inline void BlockReader::readBlockAt(std::uint64_t offset) {
+  blockPosition_ = offset;
+  nextIndex_ = 0;
+  blockCount_ = 0;
+  if (seeks_) failure::valueOrRaise(files_.seek(handle_, offset, platform::SeekOrigin::Start));
+  blockCount_ = failure::valueOrRaise(files_.read(handle_, block_.data(), kBlockSize));
+}
+
 void BlockReader::fillFirst() {
   readBlockAt(0);
 }
@@ -12,14 +21,6 @@ int BlockReader::refill() {
   readBlockAt(blockPosition_ + nextIndex_);
   if (blockCount_ == 0) return kNoByte;
   return static_cast<unsigned char>(block_[0]);
-}
-
-void BlockReader::readBlockAt(std::uint64_t offset) {
-  blockPosition_ = offset;
-  nextIndex_ = 0;
-  blockCount_ = 0;
-  if (seeks_) failure::valueOrRaise(files_.seek(handle_, offset, platform::SeekOrigin::Start));
-  blockCount_ = failure::valueOrRaise(files_.read(handle_, block_.data(), kBlockSize));
 }
 
 }  // namespace parmoden::input

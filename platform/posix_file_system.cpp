@@ -38,6 +38,15 @@ int openFile(const std::string& path, int flags) {
   return retryInterrupted([&] { return ::open(path.c_str(), flags | kOpenFlags, kCreateMode); });
 }
 
+// Kept out of the read's own path, which runs for every block of the log.
+[[gnu::cold, gnu::noinline]] OsResult<std::size_t> readRefused(Handle handle, char* buffer,
+                                                               std::size_t count) {
+  ssize_t got = -1;
+  while (got < 0 && errno == EINTR) got = ::read(handle, buffer, count);
+  if (got >= 0) return OsResult<std::size_t>::success(static_cast<std::size_t>(got));
+  return refusalOfErrno<std::size_t>(errno, Transfer::Input, SystemCall::Read);
+}
+
 // Kept out of the write's own path, which runs for every item of every line.
 [[gnu::cold, gnu::noinline]] OsResult<std::size_t> writeRefused(Handle handle, const char* bytes,
                                                                 std::size_t count) {
@@ -105,9 +114,10 @@ OsResult<std::uint64_t> PosixFileSystem::seek(Handle handle, std::uint64_t offse
 }
 
 OsResult<std::size_t> PosixFileSystem::read(Handle handle, char* buffer, std::size_t count) {
-  ssize_t got = retryInterrupted([&] { return ::read(handle, buffer, count); });
-  if (got < 0) return refusalOfErrno<std::size_t>(errno, Transfer::Input, SystemCall::Read);
-  return OsResult<std::size_t>::success(static_cast<std::size_t>(got));
+  ssize_t got = ::read(handle, buffer, count);
+  if (got >= 0) [[likely]]
+    return OsResult<std::size_t>::success(static_cast<std::size_t>(got));
+  return readRefused(handle, buffer, count);
 }
 
 OsResult<std::size_t> PosixFileSystem::write(Handle handle, const char* bytes, std::size_t count) {
