@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace parmoden::platform {
 
@@ -128,5 +129,9 @@ struct OsResult : OsOutcome {
     return result;
   }
 };
+
+// Every write of a run gets its count back this way: two registers, not a copy through memory.
+static_assert(sizeof(OsResult<std::size_t>) == 16 &&
+              std::is_trivially_copyable_v<OsResult<std::size_t>>);
 
 }  // namespace parmoden::platform

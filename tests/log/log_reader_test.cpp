@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"A"}},
         LogCase{"tabAndNulKept", std::string("\tA\0B\r\n", 6), {std::string("\tA\0B", 4)}},
         LogCase{"onlyLineEnd", "\r\n", {""}},
+        LogCase{"crLfEndsBlock", repeated('x', 126) + "\r\nB", {repeated('x', 126), "B"}},
         LogCase{"crLfAcrossBlockBoundary", repeated('x', 127) + "\r\nB", {repeated('x', 127), "B"}},
         LogCase{"crEndsBlockWithoutLf", repeated('x', 127) + "\rB", {repeated('x', 127), "B"}},
         LogCase{"ctrlZOpensNextBlock", repeated('x', 128) + "\x1a" + "B\r\n", {repeated('x', 128)}},
