@@ -6,6 +6,7 @@
 
 namespace parmoden::bulletin {
 namespace {
+
 [[noreturn]] void refuseDevice() {
   failure::raiseRunError(failure::error_number::kDeviceNotFile);
 }

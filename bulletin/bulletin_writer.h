@@ -44,13 +44,13 @@ class BulletinWriter {
   const platform::FileInfo& file() const { return file_; }
 
  private:
-  platform::Handle openOrCreate(const std::string& name);
-  platform::OsResult<platform::Handle> createOrOpenNew(const std::string& name);
   static constexpr std::string_view kLineEnd = "\r\n";
   static constexpr std::string_view kSpaces = "                ";
   static constexpr int kHighestPadColumn = 256;
   static_assert(kSpaces.size() == kPadPieceLength);
 
+  platform::Handle openOrCreate(const std::string& name);
+  platform::OsResult<platform::Handle> createOrOpenNew(const std::string& name);
   std::uint64_t findAppendStart();
   // Every item of every line passes here, so it stays in line; the failures are out of the way.
   void writeBytes(std::string_view bytes) {

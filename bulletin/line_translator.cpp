@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "failure/program_positions.h"
 #include "input/bounded_text.h"

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "bulletin/bulletin_writer.h"
 #include "config/bulletin_config.h"
