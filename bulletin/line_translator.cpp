@@ -159,20 +159,15 @@ void LineTranslator::writeSeparator() {
 }
 
 void LineTranslator::writeStartLine(std::string_view trimmed) {
-  atStep(position::kStartText, [&] {
-    writer_.writeText(
-        joined(room_.get(), {startBeforeTime_, cut(trimmed, kStartTime), startBeforeDate_,
-                             cut(trimmed, kStartDate), afterDate_}));
-  });
-  atStep(position::kStartEnd, [&] { writer_.endLine(); });
+  writeJoinedLine({startBeforeTime_, cut(trimmed, kStartTime), startBeforeDate_,
+                   cut(trimmed, kStartDate), afterDate_},
+                  position::kStartText, position::kStartEnd);
 }
 
 void LineTranslator::writeEndLine(std::string_view trimmed) {
-  atStep(position::kEndText, [&] {
-    writer_.writeText(joined(room_.get(), {endBeforeTime_, cut(trimmed, kEndTime), endBeforeDate_,
-                                           cut(trimmed, kEndDate), afterDate_}));
-  });
-  atStep(position::kEndEnd, [&] { writer_.endLine(); });
+  writeJoinedLine(
+      {endBeforeTime_, cut(trimmed, kEndTime), endBeforeDate_, cut(trimmed, kEndDate), afterDate_},
+      position::kEndText, position::kEndEnd);
 }
 
 void LineTranslator::writeSummaryTitle() {
@@ -218,6 +213,14 @@ void LineTranslator::writeSummaryHead() {
 void LineTranslator::writeWholeLine(std::string_view text, failure::ProgramPosition textPosition,
                                     failure::ProgramPosition endPosition) {
   atStep(textPosition, [&] { writer_.writeText(checkedText(text)); });
+  atStep(endPosition, [&] { writer_.endLine(); });
+}
+
+// The join is part of the text's step, so a text too long fails at that step's position.
+void LineTranslator::writeJoinedLine(std::initializer_list<std::string_view> pieces,
+                                     failure::ProgramPosition textPosition,
+                                     failure::ProgramPosition endPosition) {
+  atStep(textPosition, [&] { writer_.writeText(joined(room_.get(), pieces)); });
   atStep(endPosition, [&] { writer_.endLine(); });
 }
 

@@ -43,6 +43,8 @@ class LineTranslator {
   void writeSummaryRow(std::string_view trimmed);
   void writeWholeLine(std::string_view text, failure::ProgramPosition textPosition,
                       failure::ProgramPosition endPosition);
+  void writeJoinedLine(std::initializer_list<std::string_view> pieces,
+                       failure::ProgramPosition textPosition, failure::ProgramPosition endPosition);
   void padToColumn(int column, failure::ProgramPosition programPosition);
 
   // A row item: its colour code stays the same for the run, so only the field behind it is

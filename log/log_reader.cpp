@@ -86,23 +86,19 @@ std::string_view LogReader::readBlockLine() {
     // up.
     std::string_view buffered = block_->bufferedBytes();
     std::size_t textLength = lineTextLength(buffered);
+    std::string_view text = buffered.substr(0, textLength);
     bool endsInBlock = textLength < buffered.size() && buffered[textLength] == kCarriageReturn;
     // Most lines lie whole in the block: those are handed on where they lie, unless the CR is the
     // block's last byte, when the look-ahead for its LF refills the block.
-    if (endsInBlock && line_.empty() && textLength + 1 < buffered.size()) {
-      block_->consume(textLength + 1);
-      if (block_->peek() == kLineFeed) block_->consume();
-      endedByCarriageReturn_ = true;
-      return buffered.substr(0, textLength);
-    }
-    line_.add(buffered.substr(0, textLength));
+    bool liesWhole = endsInBlock && line_.empty() && textLength + 1 < buffered.size();
+    if (!liesWhole) line_.add(text);
     block_->consume(textLength);
     if (endsInBlock) {
       block_->consume();
       // The LF of a CR LF may arrive with the next block; peek refills for it.
       if (block_->peek() == kLineFeed) block_->consume();
       endedByCarriageReturn_ = true;
-      return line_.finish();
+      return liesWhole ? text : line_.finish();
     }
   }
   if (line_.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead);
