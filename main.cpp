@@ -20,17 +20,17 @@ void print(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-int runBulletin() {
+int runBulletin(run::RunOptions options) {
   platform::ignoreSignalsDuringRun();
   platform::PosixFileSystem files;
   platform::TerminalConsole console;
-  return run::runProgram(files, console);
+  return run::runProgram(files, console, options);
 }
 
-int checkConfiguration() {
+int checkConfiguration(run::RunOptions options) {
   platform::PosixFileSystem files;
   platform::PosixFileProbe probe;
-  check::CheckReport report = check::checkConfiguration(files, probe);
+  check::CheckReport report = check::checkConfiguration(files, probe, options);
   std::ostringstream text;
   check::printReport(report, text);
   print(stdout, text.str());
@@ -42,6 +42,7 @@ int checkConfiguration() {
 int main(int argc, char* argv[]) {
   platform::ignoreBrokenPipes();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const run::RunOptions options{run::exactlyOnceFrom(arguments)};
   switch (run::commandFrom(arguments)) {
     case run::Command::Help:
       print(stdout, run::helpText());
@@ -50,12 +51,12 @@ int main(int argc, char* argv[]) {
       print(stdout, run::versionText());
       return 0;
     case run::Command::Check:
-      return checkConfiguration();
+      return checkConfiguration(options);
     case run::Command::Usage:
       print(stderr, run::usageText());
       return run::kUsageExitStatus;
     case run::Command::Run:
       break;
   }
-  return runBulletin();
+  return runBulletin(options);
 }

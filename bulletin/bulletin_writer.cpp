@@ -17,13 +17,48 @@ void BulletinWriter::openAppend(const std::string& path) {
   input::PreparedPath prepared = input::preparePath(path);
   if (prepared.device != input::ReservedDevice::None) refuseDevice();
   handle_ = openOrCreate(prepared.name);
+  name_ = prepared.name;
   file_ = failure::valueOrRaise(files_.describe(handle_));
   column_ = 0;
   if (file_.kind == platform::DeviceKind::CharacterDevice) refuseDevice();
   // Runs side by side each see the bulletin as the one before left it, end marker and all.
   failure::valueOrRaise(files_.lockForAppending(handle_));
+  startAppending();
+}
+
+void BulletinWriter::startAppending() {
   appendStart_ = findAppendStart();
   failure::valueOrRaise(files_.seek(handle_, appendStart_, platform::SeekOrigin::Start));
+  column_ = 0;
+}
+
+std::string BulletinWriter::readOldBytes() {
+  std::string bytes(oldSize_ - appendStart_, '\0');
+  std::size_t got = failure::valueOrRaise(files_.read(handle_, bytes.data(), bytes.size()));
+  bytes.resize(got);
+  failure::valueOrRaise(files_.seek(handle_, appendStart_, platform::SeekOrigin::Start));
+  return bytes;
+}
+
+// Cut first, then the old bytes: done twice, after a kill in between, it ends the same.
+void BulletinWriter::putBack(std::uint64_t oldSize, std::uint64_t appendStart,
+                             std::string_view oldBytes) {
+  failure::valueOrRaise(files_.truncate(handle_, oldSize));
+  failure::valueOrRaise(files_.seek(handle_, appendStart, platform::SeekOrigin::Start));
+  writeAll(oldBytes);
+  startAppending();
+}
+
+void BulletinWriter::makeDurable() {
+  failure::valueOrRaise(files_.sync(handle_));
+}
+
+void BulletinWriter::writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::size_t written = failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
+    if (written == 0) refuseFullDisk();
+    bytes.remove_prefix(written);
+  }
 }
 
 namespace {
@@ -53,6 +88,7 @@ platform::Handle BulletinWriter::openOrCreate(const std::string& name) {
 // The old text ends at the first Ctrl-Z among the last 256 bytes, or at the end of the file.
 std::uint64_t BulletinWriter::findAppendStart() {
   std::uint64_t size = failure::valueOrRaise(files_.seek(handle_, 0, platform::SeekOrigin::End));
+  oldSize_ = size;
   std::uint64_t position = size < kMarkerSearchLength ? 0 : size - kMarkerSearchLength;
   failure::valueOrRaise(files_.seek(handle_, position, platform::SeekOrigin::Start));
   for (;;) {

@@ -38,10 +38,22 @@ class BulletinWriter {
   }
   void close();
 
+  // The old bytes this run writes over: from the append's start to the old end of the file.
+  std::string readOldBytes();
+  // Takes back whatever was appended since the bulletin was as described, and finds its end anew.
+  void putBack(std::uint64_t oldSize, std::uint64_t appendStart, std::string_view oldBytes);
+  // Makes every byte written so far survive a power loss.
+  void makeDurable();
+
   // Bytes written since the last line end; colour codes count, since they are bytes in the file.
   std::size_t column() const { return column_; }
   std::uint64_t appendStart() const { return appendStart_; }
+  // The size the file had when its end was found.
+  std::uint64_t oldSize() const { return oldSize_; }
   const platform::FileInfo& file() const { return file_; }
+  platform::Handle handle() const { return handle_; }
+  // The name the file was opened by.
+  const std::string& name() const { return name_; }
 
  private:
   static constexpr std::string_view kLineEnd = "\r\n";
@@ -52,6 +64,8 @@ class BulletinWriter {
   platform::Handle openOrCreate(const std::string& name);
   platform::OsResult<platform::Handle> createOrOpenNew(const std::string& name);
   std::uint64_t findAppendStart();
+  void startAppending();
+  void writeAll(std::string_view bytes);
   // Every item of every line passes here, so it stays in line; the failures are out of the way.
   void writeBytes(std::string_view bytes) {
     std::size_t written = failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
@@ -67,6 +81,8 @@ class BulletinWriter {
   platform::FileInfo file_;
   std::size_t column_ = 0;
   std::uint64_t appendStart_ = 0;
+  std::uint64_t oldSize_ = 0;
+  std::string name_;
 };
 
 }  // namespace parmoden::bulletin

@@ -97,15 +97,31 @@ void readFirstLine(run::RunSteps& steps, CheckReport& report, LogFinding& log) {
   }
 }
 
+// What the run's step behind the bulletin's opening would find, without its changes: the journal
+// it would take back first, then where it would start in the log.
+ExactlyOnceFinding findExactlyOnce(run::RunSteps& steps, CheckReport& report, bool logOpened) {
+  ExactlyOnceFinding finding;
+  finding.journalName = steps.bulletin().name() + std::string(once::kJournalSuffix);
+  finding.failure = attempt(report, [&] {
+    failure::atStep(failure::position::kResumeLog, [&] {
+      finding.journal = steps.exactlyOnce().findJournal(steps.bulletin());
+      if (logOpened) finding.resumePoint = steps.exactlyOnce().findResumePoint(steps.logReader());
+    });
+  });
+  return finding;
+}
+
 // The run's opening steps, in the run's order; each is taken even when an earlier one failed, so
 // that one check tells every problem.
 void takeOpeningSteps(run::RunSteps& steps, const platform::DryRunFileSystem& dryRun,
-                      CheckReport& report) {
+                      CheckReport& report, run::RunOptions options) {
   LogFinding log;
   log.openFailure = attempt(report, [&] { steps.openLog(report.values.logPath); });
   BulletinFinding bulletin;
   bulletin.openFailure = attempt(report, [&] { steps.openBulletin(report.values.bulletinPath); });
   bulletin.wouldBeCreated = contains(dryRun.created(), report.values.bulletinPath);
+  if (options.exactlyOnce && !bulletin.openFailure)
+    report.exactlyOnce = findExactlyOnce(steps, report, !log.openFailure);
   if (!log.openFailure) {
     log.firstReadFailure = attempt(report, [&] { log.empty = steps.logAtEnd(); });
     log.leftUnread = contains(dryRun.leftUnread(), report.values.logPath);
@@ -207,6 +223,57 @@ void printBulletin(const std::string& bulletinPath, const BulletinFinding& bulle
   }
 }
 
+std::string resumeText(const once::ResumePoint& point) {
+  using Reason = once::ResumePoint::Reason;
+  switch (point.reason) {
+    case Reason::BehindLastRun:
+      return "at byte " + std::to_string(point.offset) +
+             " of the log, behind what the last good run read";
+    case Reason::NoRecord:
+      return std::string("at the log's start: ") + once::kRecordName +
+             " holds no record of an earlier good run";
+    case Reason::NotADiskFile:
+      return "with whatever the log gives: a pipe or a device is read as it comes";
+    case Reason::AnotherFile:
+      return "at the log's start: it is another file than the one the last good run read";
+    case Reason::Changed:
+      return "at the log's start: it no longer holds what the last good run read (it was cut "
+             "short or written anew)";
+  }
+  return {};
+}
+
+std::string journalText(const once::JournalFinding& finding) {
+  using State = once::JournalFinding::State;
+  switch (finding.state) {
+    case State::None:
+      return "none; no run waits to be taken back";
+    case State::Damaged:
+      return "cut short before its run wrote anything; the next run removes it";
+    case State::OfAnotherFile:
+      return "left for a bulletin that has since been replaced; the next run removes it";
+    case State::RunFinished:
+      return "left by a run that finished; the next run removes it";
+    case State::RunToPutBack:
+      return "a run was cut off there: the next run first puts the bulletin back to its " +
+             std::to_string(finding.journal->oldSize) + " bytes of before that run";
+  }
+  return {};
+}
+
+void printExactlyOnce(const ExactlyOnceFinding& finding, std::ostream& out) {
+  out << "\nWith --exactly-once:\n";
+  if (finding.failure) {
+    out << "  the record or the journal cannot be read, " << failureText(*finding.failure)
+        << '\n';
+    return;
+  }
+  if (finding.journal)
+    out << "  journal " << quotedVisible(finding.journalName) << ": "
+        << journalText(*finding.journal) << '\n';
+  if (finding.resumePoint) out << "  the next run starts " << resumeText(*finding.resumePoint) << '\n';
+}
+
 void printWarnings(const std::vector<Warning>& warnings, std::ostream& out) {
   if (warnings.empty()) return;
   out << "\nWarnings:\n";
@@ -231,15 +298,16 @@ int CheckReport::exitStatus() const {
   return warnings.empty() ? 0 : kWarningsExitStatus;
 }
 
-CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe& probe) {
+CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe& probe,
+                               run::RunOptions options) {
   platform::DryRunFileSystem dryRun(files, probe);
   CheckReport report;
   ConfigWarnings warnings;
   {
-    run::RunSteps steps(dryRun);
+    run::RunSteps steps(dryRun, options);
     readConfiguration(steps, report, warnings);
     report.warnings = warnings.warnings();
-    if (!report.configFailure) takeOpeningSteps(steps, dryRun, report);
+    if (!report.configFailure) takeOpeningSteps(steps, dryRun, report, options);
     steps.endRun();
   }
   if (report.configFailure && configFileMissing(*report.configFailure)) {
@@ -254,6 +322,7 @@ void printReport(const CheckReport& report, std::ostream& out) {
   if (report.configFailure) printConfigFailure(report, out);
   if (report.log) printLog(report.values.logPath, *report.log, out);
   if (report.bulletin) printBulletin(report.values.bulletinPath, *report.bulletin, out);
+  if (report.exactlyOnce) printExactlyOnce(*report.exactlyOnce, out);
   printWarnings(report.warnings, out);
   printResult(report, out);
 }

@@ -9,8 +9,10 @@
 #include "check/config_warnings.h"
 #include "config/bulletin_config.h"
 #include "failure/run_error.h"
+#include "once/exactly_once.h"
 #include "platform/file_probe.h"
 #include "platform/file_system.h"
+#include "run/run_driver.h"
 
 namespace parmoden::check {
 
@@ -34,6 +36,14 @@ struct BulletinFinding {
   bool wouldBeCreated = false;
 };
 
+// With --exactly-once: where the next run starts in the log, and what it does first.
+struct ExactlyOnceFinding {
+  std::optional<StepFailure> failure;
+  std::optional<once::JournalFinding> journal;
+  std::optional<once::ResumePoint> resumePoint;
+  std::string journalName;
+};
+
 // What a run would meet in its opening steps, found by taking those steps over files that refuse
 // every change.
 struct CheckReport {
@@ -42,6 +52,7 @@ struct CheckReport {
   std::optional<failure::RunError> configFailure;
   std::optional<LogFinding> log;  // both absent when the configuration cannot be read
   std::optional<BulletinFinding> bulletin;
+  std::optional<ExactlyOnceFinding> exactlyOnce;
   std::vector<Warning> warnings;
   int firstError = 0;  // the error number a run would report first, or 0
   // Where PARMODEN.CFG was looked for, and names there that differ from it only in case; filled
@@ -56,7 +67,8 @@ struct CheckReport {
 // No error number of a run is 1, so a script can tell warnings from errors.
 inline constexpr int kWarningsExitStatus = 1;
 
-CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe& probe);
+CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe& probe,
+                               run::RunOptions options = {});
 
 void printReport(const CheckReport& report, std::ostream& out);
 

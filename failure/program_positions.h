@@ -15,7 +15,11 @@ inline constexpr ProgramPosition kConfigValueStep = 17;
 inline constexpr ProgramPosition kCloseConfig = 527;
 inline constexpr ProgramPosition kOpenLog = 551;
 inline constexpr ProgramPosition kOpenBulletin = 575;
+// Only with --exactly-once: take back a run that was cut off and start behind the last good run.
+inline constexpr ProgramPosition kResumeLog = 578;
 inline constexpr ProgramPosition kEndTest = 582;
+// Only with --exactly-once: the journal, before the first write.
+inline constexpr ProgramPosition kWriteJournal = 601;
 inline constexpr ProgramPosition kReadLine = 629;
 inline constexpr ProgramPosition kSeparatorText = 754;
 inline constexpr ProgramPosition kSeparatorEnd = 758;
@@ -37,6 +41,8 @@ inline constexpr ProgramPosition kRowExported = 1799;
 inline constexpr ProgramPosition kRowDupesPad = 1806;
 inline constexpr ProgramPosition kRowDupes = 1841;
 inline constexpr ProgramPosition kRowEnd = 1845;
+// Only with --exactly-once: the lines made durable, the record written, the journal removed.
+inline constexpr ProgramPosition kCommitRun = 1880;
 
 inline constexpr std::size_t kConfigValueCount = 15;
 
@@ -46,16 +52,16 @@ constexpr ProgramPosition configValue(std::size_t k) {
 }
 
 // Every position of the run, in run order, for the tests and the documentation that list them.
-inline constexpr std::array<ProgramPosition, 41> kAll = {
-    kOpenConfig,     configValue(0),  configValue(1),  configValue(2),  configValue(3),
-    configValue(4),  configValue(5),  configValue(6),  configValue(7),  configValue(8),
-    configValue(9),  configValue(10), configValue(11), configValue(12), configValue(13),
-    configValue(14), kCloseConfig,    kOpenLog,        kOpenBulletin,   kEndTest,
-    kReadLine,       kSeparatorText,  kSeparatorEnd,   kStartText,      kStartEnd,
-    kEndText,        kEndEnd,         kTitleText,      kTitleEnd,       kHeadText,
-    kHeadEnd,        kRowStart,       kRowNamePad,     kRowName,        kRowImportedPad,
-    kRowImported,    kRowExportedPad, kRowExported,    kRowDupesPad,    kRowDupes,
-    kRowEnd,
+inline constexpr std::array<ProgramPosition, 44> kAll = {
+    kOpenConfig,     configValue(0),  configValue(1),   configValue(2),  configValue(3),
+    configValue(4),  configValue(5),  configValue(6),   configValue(7),  configValue(8),
+    configValue(9),  configValue(10), configValue(11),  configValue(12), configValue(13),
+    configValue(14), kCloseConfig,    kOpenLog,         kOpenBulletin,   kResumeLog,
+    kEndTest,        kWriteJournal,   kReadLine,        kSeparatorText,  kSeparatorEnd,
+    kStartText,      kStartEnd,       kEndText,         kEndEnd,         kTitleText,
+    kTitleEnd,       kHeadText,       kHeadEnd,         kRowStart,       kRowNamePad,
+    kRowName,        kRowImportedPad, kRowImported,     kRowExportedPad, kRowExported,
+    kRowDupesPad,    kRowDupes,       kRowEnd,          kCommitRun,
 };
 
 constexpr bool inRunOrder() {

@@ -17,6 +17,10 @@ void BlockReader::fillFirst() {
   readBlockAt(0);
 }
 
+void BlockReader::startAt(std::uint64_t offset) {
+  readBlockAt(offset);
+}
+
 int BlockReader::refill() {
   readBlockAt(blockPosition_ + nextIndex_);
   if (blockCount_ == 0) return kNoByte;

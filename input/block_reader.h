@@ -20,6 +20,10 @@ class BlockReader {
       : files_(files), handle_(handle), seeks_(kind == platform::DeviceKind::DiskFile) {}
 
   void fillFirst();
+  // Reads the block anew from the given offset of a disk file.
+  void startAt(std::uint64_t offset);
+  // The offset of the next byte not yet consumed.
+  std::uint64_t offset() const { return blockPosition_ + nextIndex_; }
   // The next byte not yet consumed (0 to 255), or kNoByte at the end of the file; refills the
   // block when it is used up.
   int peek() {

@@ -57,6 +57,19 @@ void LogReader::openFile(const std::string& name) {
   block_->fillFirst();
 }
 
+bool LogReader::isDiskFile() const {
+  return source_ == Source::Blocks && file_ && file_->kind == platform::DeviceKind::DiskFile;
+}
+
+std::string_view LogReader::bytesFrom(std::uint64_t offset) {
+  block_->startAt(offset);
+  return block_->bufferedBytes();
+}
+
+void LogReader::skipLineFeed() {
+  if (block_->peek() == kLineFeed) block_->consume();
+}
+
 bool LogReader::atEnd() {
   switch (source_) {
     case Source::Blocks: {

@@ -26,6 +26,19 @@ class LogReader {
   // Whether a CR ended the last line read, rather than the end of the text.
   bool lineEndedByCarriageReturn() const { return endedByCarriageReturn_; }
 
+  // A disk file can be read again from any offset; a pipe or a device only goes on.
+  bool isDiskFile() const;
+  // The offset of the next byte a line would take, in a disk file.
+  std::uint64_t offset() const { return block_->offset(); }
+  // The bytes the block holds and no line has taken yet; right after the open, the file's first.
+  std::string_view bufferedBytes() const { return block_->bufferedBytes(); }
+  // Reads the block anew from an offset of a disk file and gives its bytes; nothing is consumed.
+  std::string_view bytesFrom(std::uint64_t offset);
+  // Goes past bytes that bytesFrom gave.
+  void skip(std::size_t count) { block_->consume(count); }
+  // Goes past an LF that stands next, which belongs to a CR already read.
+  void skipLineFeed();
+
  private:
   enum class Source { Blocks, CharacterDevice, Keyboard };
 

@@ -90,6 +90,31 @@ OsResult<Done> DryRunFileSystem::lockForAppending(Handle) {
   return OsResult<Done>::success();
 }
 
+// A check changes nothing: every call that would is refused, as a write is.
+OsResult<Done> DryRunFileSystem::truncate(Handle, std::uint64_t) {
+  return OsResult<Done>::refusal(os_error::kAccessDenied);
+}
+
+OsResult<Done> DryRunFileSystem::sync(Handle) {
+  return OsResult<Done>::success();
+}
+
+OsResult<Done> DryRunFileSystem::syncDirectoryOf(const std::string&) {
+  return OsResult<Done>::success();
+}
+
+OsResult<Done> DryRunFileSystem::rename(const std::string&, const std::string&) {
+  return OsResult<Done>::refusal(os_error::kAccessDenied);
+}
+
+OsResult<Done> DryRunFileSystem::remove(const std::string&) {
+  return OsResult<Done>::refusal(os_error::kAccessDenied);
+}
+
+OsResult<std::string> DryRunFileSystem::workingDirectory() {
+  return OsResult<std::string>::success(probe_.currentDirectory());
+}
+
 OsResult<Done> DryRunFileSystem::close(Handle handle) {
   if (standIns_.erase(handle) != 0) return OsResult<Done>::success();
   return files_.close(handle);

@@ -29,6 +29,14 @@ class DryRunFileSystem final : public FileSystem {
   OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) override;
   OsResult<Done> close(Handle handle) override;
   OsResult<Done> lockForAppending(Handle handle) override;
+  OsResult<Done> truncate(Handle handle, std::uint64_t size) override;
+  OsResult<Done> sync(Handle handle) override;
+  OsResult<Done> syncDirectoryOf(const std::string& path) override;
+  OsResult<Done> rename(const std::string& from, const std::string& to) override;
+  OsResult<Done> remove(const std::string& path) override;
+  OsResult<std::string> workingDirectory() override;
+  void putBackOnTermination(const PutBack&) override {}
+  void keepOnTermination() override {}
 
   // Paths that a real run would have created.
   const std::set<std::string>& created() const { return created_; }

@@ -28,6 +28,16 @@ struct FileInfo {
 
 enum class SeekOrigin { Start, End };
 
+// How to take back what a run appended to a file: cut it to its old size and write its old bytes
+// from the append's start back, then remove the journal that described the same.
+struct PutBack {
+  Handle file = -1;
+  std::uint64_t oldSize = 0;
+  std::uint64_t appendStart = 0;
+  std::string oldBytes;  // from appendStart to oldSize
+  std::string journalPath;
+};
+
 // The file services a reader needs; its type says it never changes a file. Every call answers
 // with an OsResult and never throws, so a stand-in can make any single call fail or record a
 // device error.
@@ -56,6 +66,21 @@ class FileSystem : public FileReader {
   // Holds the file for this run alone until it is closed, waiting a bounded time for a run that
   // holds it now; a file system that keeps no locks lets every run through.
   virtual OsResult<Done> lockForAppending(Handle handle) = 0;
+
+  // What a run needs to append all or nothing: cut a file back, make it durable, replace a name
+  // at once, remove a name, and name the directory that relative names are looked up in.
+  virtual OsResult<Done> truncate(Handle handle, std::uint64_t size) = 0;
+  virtual OsResult<Done> sync(Handle handle) = 0;
+  // Makes the names in the directory that holds the path durable.
+  virtual OsResult<Done> syncDirectoryOf(const std::string& path) = 0;
+  virtual OsResult<Done> rename(const std::string& from, const std::string& to) = 0;
+  virtual OsResult<Done> remove(const std::string& path) = 0;
+  virtual OsResult<std::string> workingDirectory() = 0;
+
+  // From now until keepOnTermination, a signal that ends the process first puts the file back as
+  // the put-back says; a kill that cannot be caught leaves that to the next run.
+  virtual void putBackOnTermination(const PutBack& putBack) = 0;
+  virtual void keepOnTermination() = 0;
 };
 
 }  // namespace parmoden::platform

@@ -71,12 +71,18 @@ enum class SystemCall : std::uint8_t {
   Read,
   Write,
   Close,
-  Flock
+  Flock,
+  Ftruncate,
+  Fsync,
+  Rename,
+  Unlink,
+  Getcwd
 };
 
 constexpr std::string_view systemCallName(SystemCall call) {
-  constexpr std::string_view kNames[] = {"",      "open", "fstat", "tcgetattr", "tcsetattr", "poll",
-                                         "lseek", "read", "write", "close",     "flock"};
+  constexpr std::string_view kNames[] = {
+      "",      "open",  "fstat", "tcgetattr", "tcsetattr", "poll",   "lseek", "read",
+      "write", "close", "flock", "ftruncate", "fsync",     "rename", "unlink", "getcwd"};
   return kNames[static_cast<std::size_t>(call)];
 }
 

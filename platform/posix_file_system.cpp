@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <thread>
 
 #include "platform/posix_errors.h"
 #include "platform/posix_file_info.h"
+#include "platform/termination_put_back.h"
 
 namespace parmoden::platform {
 namespace {
@@ -152,6 +154,56 @@ OsResult<Done> PosixFileSystem::lockForAppending(Handle handle) {
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
+}
+
+OsResult<Done> PosixFileSystem::truncate(Handle handle, std::uint64_t size) {
+  if (retryInterrupted([&] { return ::ftruncate(handle, static_cast<off_t>(size)); }) != 0)
+    return refusalOfErrno<Done>(errno, Transfer::Output, SystemCall::Ftruncate);
+  return OsResult<Done>::success();
+}
+
+OsResult<Done> PosixFileSystem::sync(Handle handle) {
+  if (retryInterrupted([&] { return ::fsync(handle); }) != 0)
+    return refusalOfErrno<Done>(errno, Transfer::Output, SystemCall::Fsync);
+  return OsResult<Done>::success();
+}
+
+OsResult<Done> PosixFileSystem::syncDirectoryOf(const std::string& path) {
+  int directory = openFile(directoryOf(path), O_RDONLY | O_DIRECTORY);
+  if (directory < 0) return refusalOfErrno<Done>(errno, Transfer::Input, SystemCall::Open);
+  OsResult<Done> synced = sync(directory);
+  ::close(directory);
+  return synced;
+}
+
+OsResult<Done> PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    return refusalOfErrno<Done>(errno, Transfer::Output, SystemCall::Rename);
+  return OsResult<Done>::success();
+}
+
+OsResult<Done> PosixFileSystem::remove(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) {
+    if (errno == ENOENT)
+      return OsResult<Done>::refusal(notFoundCode(path), {SystemCall::Unlink, ENOENT});
+    return refusalOfErrno<Done>(errno, Transfer::Output, SystemCall::Unlink);
+  }
+  return OsResult<Done>::success();
+}
+
+OsResult<std::string> PosixFileSystem::workingDirectory() {
+  std::array<char, 4097> name{};
+  if (::getcwd(name.data(), name.size()) == nullptr)
+    return refusalOfErrno<std::string>(errno, Transfer::Input, SystemCall::Getcwd);
+  return OsResult<std::string>::success(name.data());
+}
+
+void PosixFileSystem::putBackOnTermination(const PutBack& putBack) {
+  armPutBackOnTermination(putBack);
+}
+
+void PosixFileSystem::keepOnTermination() {
+  disarmPutBackOnTermination();
 }
 
 void PosixFileSystem::restoreTerminal(Handle handle) {

@@ -32,6 +32,14 @@ class PosixFileSystem final : public FileSystem {
   OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) override;
   OsResult<Done> close(Handle handle) override;
   OsResult<Done> lockForAppending(Handle handle) override;
+  OsResult<Done> truncate(Handle handle, std::uint64_t size) override;
+  OsResult<Done> sync(Handle handle) override;
+  OsResult<Done> syncDirectoryOf(const std::string& path) override;
+  OsResult<Done> rename(const std::string& from, const std::string& to) override;
+  OsResult<Done> remove(const std::string& path) override;
+  OsResult<std::string> workingDirectory() override;
+  void putBackOnTermination(const PutBack& putBack) override;
+  void keepOnTermination() override;
 
  private:
   void restoreTerminal(Handle handle);

@@ -14,6 +14,9 @@ enum class Command { Run, Check, Help, Version, Usage };
 // plain run.
 Command commandFrom(std::span<const std::string_view> arguments);
 
+// Whether --exactly-once stands among the options, with any of the commands.
+bool exactlyOnceFrom(std::span<const std::string_view> arguments);
+
 std::string helpText();
 std::string versionText();
 // For standard error, after an unknown option.

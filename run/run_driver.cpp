@@ -39,6 +39,10 @@ void RunSteps::openBulletin(const std::string& path) {
   });
 }
 
+once::ResumePoint RunSteps::resumeLog() {
+  return atStep(position::kResumeLog, [&] { return once_.resume(log_, bulletin_); });
+}
+
 bool RunSteps::logAtEnd() {
   return atStep(position::kEndTest, [&] { return log_.atEnd(); });
 }
@@ -49,21 +53,31 @@ std::string_view RunSteps::readLogLine() {
 
 void RunSteps::translateLog(const config::BulletinConfig& config) {
   bulletin::LineTranslator translator(config, bulletin_);
+  if (options_.exactlyOnce && !logAtEnd())
+    atStep(position::kWriteJournal, [&] { once_.beginAppending(bulletin_); });
   while (!logAtEnd()) translator.translateLine(readLogLine());
+}
+
+void RunSteps::finishRun() {
+  atStep(position::kCommitRun, [&] { once_.commit(log_, bulletin_); });
 }
 
 namespace {
 
-void runSteps(RunSteps& steps, platform::Console& console) {
+void runSteps(RunSteps& steps, platform::Console& console, RunOptions options) {
   console.clearScreen();
   const config::BulletinConfig config = steps.readConfiguration();
   steps.openLog(config.logPath);
   steps.openBulletin(config.bulletinPath);
+  if (options.exactlyOnce) steps.resumeLog();
   steps.translateLog(config);
+  if (options.exactlyOnce) steps.finishRun();
   steps.endRun();
 }
 
 int endFailedRun(RunSteps& steps, platform::Console& console, const failure::RunError& error) {
+  // Still under the bulletin's lock, before the report: no other run sees the half.
+  steps.putBackAfterFailure();
   failure::reportFailure(console, error);
   steps.endRun();
   return error.errorNumber();
@@ -71,10 +85,10 @@ int endFailedRun(RunSteps& steps, platform::Console& console, const failure::Run
 
 }  // namespace
 
-int runProgram(platform::FileSystem& files, platform::Console& console) {
-  RunSteps steps(files);
+int runProgram(platform::FileSystem& files, platform::Console& console, RunOptions options) {
+  RunSteps steps(files, options);
   try {
-    runSteps(steps, console);
+    runSteps(steps, console, options);
     return 0;
   } catch (const failure::RunError& error) {
     return endFailedRun(steps, console, error);

@@ -5,17 +5,28 @@
 #include "config/config_reader.h"
 #include "input/open_file_list.h"
 #include "log/log_reader.h"
+#include "once/exactly_once.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
 namespace parmoden::run {
 
+struct RunOptions {
+  // Each log line once, and all of a run's lines or none (--exactly-once).
+  bool exactlyOnce = false;
+};
+
 // The steps of one run, each at its own program position. The run takes them all in order; a
 // check of the configuration takes the opening ones over files that refuse every change.
 class RunSteps {
  public:
-  explicit RunSteps(platform::FileSystem& files)
-      : openFiles_(files), log_(files, openFiles_), bulletin_(files, openFiles_), files_(files) {}
+  explicit RunSteps(platform::FileSystem& files, RunOptions options = {})
+      : openFiles_(files),
+        log_(files, openFiles_),
+        bulletin_(files, openFiles_),
+        files_(files),
+        options_(options),
+        once_(files, openFiles_) {}
   RunSteps(const RunSteps&) = delete;
   RunSteps& operator=(const RunSteps&) = delete;
 
@@ -24,12 +35,22 @@ class RunSteps {
   // Opens the bulletin and finds where the old text ends; a bulletin that is the open log is
   // refused.
   void openBulletin(const std::string& path);
+  // With --exactly-once, under the bulletin's lock: a run cut off is taken back, and the log is
+  // read on from where this configuration's last good run stopped.
+  once::ResumePoint resumeLog();
   bool logAtEnd();
   // The line, valid until the next one is read.
   std::string_view readLogLine();
   const log::LogReader& log() const { return log_; }
+  log::LogReader& logReader() { return log_; }
   // Translates every line left in the log.
   void translateLog(const config::BulletinConfig& config);
+  // With --exactly-once: the run's lines and how far it read are kept, for good.
+  void finishRun();
+  // With --exactly-once: after a failure, the bulletin is put back as it was before the run.
+  void putBackAfterFailure() noexcept { once_.putBackAfterFailure(bulletin_); }
+  once::ExactlyOnce& exactlyOnce() { return once_; }
+  const bulletin::BulletinWriter& bulletin() const { return bulletin_; }
   // Closes what is still open, newest first; a close that fails ends the closing unreported.
   void endRun() { openFiles_.closeAll(); }
 
@@ -38,9 +59,11 @@ class RunSteps {
   log::LogReader log_;
   bulletin::BulletinWriter bulletin_;
   platform::FileSystem& files_;
+  RunOptions options_;
+  once::ExactlyOnce once_;
 };
 
 // Runs once and reports a failure on the console; gives the exit status: 0, or the error number.
-int runProgram(platform::FileSystem& files, platform::Console& console);
+int runProgram(platform::FileSystem& files, platform::Console& console, RunOptions options = {});
 
 }  // namespace parmoden::run

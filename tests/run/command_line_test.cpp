@@ -20,8 +20,22 @@ TEST(CommandLine, TheFirstOptionDecidesAndAnUnknownOneGetsTheUsage) {
         Case{{"--chek"}, Command::Usage}, Case{{"--check=1"}, Command::Usage},
         Case{{"--CHECK"}, Command::Usage}, Case{{"-"}, Command::Usage},
         Case{{"--check", "-x"}, Command::Usage}, Case{{"--", "-x"}, Command::Run},
-        Case{{"--", "--check"}, Command::Run}, Case{{"--version", "--", "-x"}, Command::Version}}) {
+        Case{{"--", "--check"}, Command::Run}, Case{{"--version", "--", "-x"}, Command::Version},
+        Case{{"--exactly-once"}, Command::Run}, Case{{"--exactly-once", "--check"}, Command::Check},
+        Case{{"--exactly-once", "-x"}, Command::Usage}}) {
     EXPECT_EQ(commandFrom(c.arguments), c.command) << ::testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(CommandLine, ExactlyOnceGoesWithARunOrACheckUntilTheOptionsEnd) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    bool exactlyOnce;
+  };
+  for (const Case& c : {Case{{}, false}, Case{{"--exactly-once"}, true},
+                        Case{{"--check", "--exactly-once"}, true}, Case{{"7", "--exactly-once"}, true},
+                        Case{{"--", "--exactly-once"}, false}, Case{{"--exactly"}, false}}) {
+    EXPECT_EQ(exactlyOnceFrom(c.arguments), c.exactlyOnce) << ::testing::PrintToString(c.arguments);
   }
 }
 

@@ -27,15 +27,18 @@ OsOutcome refusal(int osError) {
 }  // namespace
 
 std::string nameOf(CallKind kind) {
-  static constexpr std::array<const char*, 13> kNames = {
-      "open", "openForUpdate", "create", "describe", "raw",           "waiting",    "seek",
-      "read", "write",         "close",  "lock",     "probeExisting", "probeCreate"};
+  static constexpr std::array<const char*, 19> kNames = {
+      "open",     "openForUpdate", "create",        "describe", "raw",    "waiting",
+      "seek",     "read",          "write",         "close",    "lock",   "probeExisting",
+      "probeCreate", "truncate",   "sync",          "syncDirectory", "rename", "remove",
+      "workingDirectory"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
 bool Call::mayChangeFiles() const {
   return kind == CallKind::Create || kind == CallKind::Write || kind == CallKind::SetRawMode ||
-         kind == CallKind::OpenForUpdate;
+         kind == CallKind::OpenForUpdate || kind == CallKind::Truncate ||
+         kind == CallKind::Rename || kind == CallKind::Remove;
 }
 
 std::size_t MemoryFileSystem::callsOf(CallKind kind) const {
@@ -86,8 +89,15 @@ OsResult<platform::Handle> MemoryFileSystem::handOut(const std::string& path) {
   return OsResult<platform::Handle>::success(handle);
 }
 
-OsResult<platform::Handle> MemoryFileSystem::open(CallKind kind, const std::string& path) {
-  if (auto fault = begin({kind, path, {}})) return OsResult<platform::Handle>::failureOf(*fault);
+// Names under the working directory are kept as relative ones.
+std::string MemoryFileSystem::keyOf(const std::string& path) {
+  std::string prefix = currentDirectory() + "/";
+  return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
+}
+
+OsResult<platform::Handle> MemoryFileSystem::open(CallKind kind, const std::string& name) {
+  if (auto fault = begin({kind, name, {}})) return OsResult<platform::Handle>::failureOf(*fault);
+  const std::string path = keyOf(name);
   bool exists = files.contains(path) || characterDevices.contains(path);
   if (!exists) return finish(OsResult<platform::Handle>::failureOf(refusalOfMissing(path)));
   if (kind == CallKind::OpenForUpdate && readOnly.contains(path)) {
@@ -122,7 +132,8 @@ OsResult<platform::FileInfo> MemoryFileSystem::describe(platform::Handle handle)
     return OsResult<platform::FileInfo>::failureOf(*fault);
   }
   const std::string& path = open_.at(handle).path;
-  auto [inode, added] = inodes_.try_emplace(path, inodes_.size() + 1);
+  auto [inode, added] = inodes_.try_emplace(path, nextInode_);
+  if (added) ++nextInode_;
   return finish(OsResult<platform::FileInfo>::success(
       platform::FileInfo{kindOf(path), platform::FileIdentity{1, inode->second}}));
 }
@@ -205,6 +216,55 @@ std::vector<std::string> MemoryFileSystem::namesDifferingOnlyInCase(const std::s
 OsResult<Done> MemoryFileSystem::lockForAppending(platform::Handle) {
   if (auto fault = begin({CallKind::Lock, {}, {}})) return OsResult<Done>::failureOf(*fault);
   return finish(OsResult<Done>::success());
+}
+
+OsResult<Done> MemoryFileSystem::truncate(platform::Handle handle, std::uint64_t size) {
+  if (auto fault = begin({CallKind::Truncate, {}, {}})) return OsResult<Done>::failureOf(*fault);
+  files[open_.at(handle).path].resize(size);
+  return finish(OsResult<Done>::success());
+}
+
+OsResult<Done> MemoryFileSystem::sync(platform::Handle) {
+  if (auto fault = begin({CallKind::Sync, {}, {}})) return OsResult<Done>::failureOf(*fault);
+  return finish(OsResult<Done>::success());
+}
+
+OsResult<Done> MemoryFileSystem::syncDirectoryOf(const std::string& path) {
+  if (auto fault = begin({CallKind::SyncDirectory, path, {}}))
+    return OsResult<Done>::failureOf(*fault);
+  return finish(OsResult<Done>::success());
+}
+
+OsResult<Done> MemoryFileSystem::rename(const std::string& fromName, const std::string& toName) {
+  if (auto fault = begin({CallKind::Rename, fromName, toName}))
+    return OsResult<Done>::failureOf(*fault);
+  const std::string from = keyOf(fromName);
+  const std::string to = keyOf(toName);
+  auto found = files.find(from);
+  if (found == files.end()) return finish(OsResult<Done>::failureOf(refusalOfMissing(from)));
+  std::string bytes = std::move(found->second);
+  files.erase(found);
+  files[to] = std::move(bytes);
+  inodes_.erase(to);
+  if (auto inode = inodes_.extract(from)) {
+    inode.key() = to;
+    inodes_.insert(std::move(inode));
+  }
+  return finish(OsResult<Done>::success());
+}
+
+OsResult<Done> MemoryFileSystem::remove(const std::string& name) {
+  if (auto fault = begin({CallKind::Remove, name, {}})) return OsResult<Done>::failureOf(*fault);
+  const std::string path = keyOf(name);
+  if (files.erase(path) == 0) return finish(OsResult<Done>::failureOf(refusalOfMissing(path)));
+  inodes_.erase(path);
+  return finish(OsResult<Done>::success());
+}
+
+OsResult<std::string> MemoryFileSystem::workingDirectory() {
+  if (auto fault = begin({CallKind::CurrentDirectory, {}, {}}))
+    return OsResult<std::string>::failureOf(*fault);
+  return finish(OsResult<std::string>::success(currentDirectory()));
 }
 
 OsResult<platform::DeviceKind> MemoryFileSystem::probeExisting(const std::string& path,

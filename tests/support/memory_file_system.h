@@ -29,6 +29,12 @@ enum class CallKind {
   Lock,
   ProbeExisting,
   ProbeCreate,
+  Truncate,
+  Sync,
+  SyncDirectory,
+  Rename,
+  Remove,
+  CurrentDirectory,
 };
 
 // One call of the file services, as a test wants to see it.
@@ -69,6 +75,8 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::size_t callCount = 0;
   std::vector<Call> calls;
   std::map<std::size_t, std::string> writtenByCall;  // the bytes each write put in a file
+  // What a signal would put back now, while a run has it armed.
+  std::optional<platform::PutBack> armedPutBack;
 
   platform::OsResult<platform::Handle> openForReading(const std::string& path) override;
   platform::OsResult<platform::Handle> openForUpdate(const std::string& path) override;
@@ -84,6 +92,14 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
                                         std::size_t count) override;
   platform::OsResult<platform::Done> close(platform::Handle handle) override;
   platform::OsResult<platform::Done> lockForAppending(platform::Handle handle) override;
+  platform::OsResult<platform::Done> truncate(platform::Handle handle, std::uint64_t size) override;
+  platform::OsResult<platform::Done> sync(platform::Handle handle) override;
+  platform::OsResult<platform::Done> syncDirectoryOf(const std::string& path) override;
+  platform::OsResult<platform::Done> rename(const std::string& from, const std::string& to) override;
+  platform::OsResult<platform::Done> remove(const std::string& path) override;
+  platform::OsResult<std::string> workingDirectory() override;
+  void putBackOnTermination(const platform::PutBack& putBack) override { armedPutBack = putBack; }
+  void keepOnTermination() override { armedPutBack.reset(); }
 
   platform::OsResult<platform::DeviceKind> probeExisting(const std::string& path,
                                                          platform::Access access) override;
@@ -108,11 +124,13 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   platform::OsResult<T> finish(platform::OsResult<T> result);
   platform::OsOutcome refusalOfMissing(const std::string& path) const;
   platform::DeviceKind kindOf(const std::string& path) const;
-  platform::OsResult<platform::Handle> open(CallKind kind, const std::string& path);
+  platform::OsResult<platform::Handle> open(CallKind kind, const std::string& name);
+  std::string keyOf(const std::string& path);
   platform::OsResult<platform::Handle> handOut(const std::string& path);
 
   std::map<platform::Handle, OpenFile> open_;
   std::map<std::string, std::uint64_t> inodes_;
+  std::uint64_t nextInode_ = 1;
   std::vector<std::string> openedPaths_;
   platform::Handle nextHandle_ = 5;
   bool shortenThisWrite_ = false;

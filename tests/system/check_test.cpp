@@ -189,7 +189,8 @@ TEST(CommandLine, UnknownOptionGivesTheUsageOnStandardErrorAndOpensNothing) {
     writeFile(dir / "toss.log", kLog);
     ChildOutcome outcome = runChild(ChildOptions{dir.path(), arguments, {}, {}});
     EXPECT_EQ(outcome.exitStatus, 2) << arguments.front();
-    EXPECT_EQ(outcome.standardError, "Usage: parmoden [--check | --help | --version]\n");
+    EXPECT_EQ(outcome.standardError,
+              "Usage: parmoden [--exactly-once] [--check | --help | --version]\n");
     EXPECT_EQ(outcome.standardOutput, "");
     EXPECT_FALSE(fs::exists(dir / "bulletin.bbs")) << arguments.front();
   }

@@ -1,0 +1,58 @@
+#include "once/durable_file.h"
+
+#include "failure/os_error_map.h"
+#include "input/open_for_reading.h"
+
+namespace parmoden::once {
+namespace {
+
+bool isMissing(const platform::OsOutcome& outcome) {
+  return outcome.failed && !outcome.hasDeviceError() &&
+         (outcome.osError == platform::os_error::kFileNotFound ||
+          outcome.osError == platform::os_error::kPathNotFound);
+}
+
+}  // namespace
+
+std::optional<std::string> readSmallFile(platform::FileReader& files, input::OpenFileList& openFiles,
+                                         const std::string& name, std::size_t largestSize) {
+  platform::OsResult<platform::Handle> opened = files.openForReading(name);
+  if (isMissing(opened)) return std::nullopt;
+  if (!opened.failed) openFiles.add(opened.value);
+  platform::Handle handle = failure::valueOrRaise(opened);
+  std::string bytes(largestSize, '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    std::size_t got =
+        failure::valueOrRaise(files.read(handle, bytes.data() + filled, bytes.size() - filled));
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  openFiles.close(handle);
+  return bytes;
+}
+
+void writeNewFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
+                         const std::string& name, const std::string& bytes) {
+  platform::OsResult<platform::Done> removed = files.remove(name);
+  if (!isMissing(removed)) failure::valueOrRaise(removed);
+  platform::OsResult<platform::Handle> created = files.create(name);
+  if (!created.failed) openFiles.add(created.value);
+  platform::Handle handle = failure::valueOrRaise(created);
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    std::size_t written = failure::valueOrRaise(files.write(handle, rest.data(), rest.size()));
+    if (written == 0) failure::raiseRunError(failure::error_number::kDiskFull);
+    rest.remove_prefix(written);
+  }
+  failure::valueOrRaise(files.sync(handle));
+  openFiles.close(handle);
+  failure::valueOrRaise(files.syncDirectoryOf(name));
+}
+
+void removeQuietly(platform::FileSystem& files, const std::string& name) {
+  static_cast<void>(files.remove(name));
+}
+
+}  // namespace parmoden::once

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "input/open_file_list.h"
+#include "platform/file_system.h"
+
+namespace parmoden::once {
+
+// The whole of a small file the run keeps for itself, or nothing when there is no such file; any
+// other refusal is raised. A file past the largest size is read only that far.
+std::optional<std::string> readSmallFile(platform::FileReader& files, input::OpenFileList& openFiles,
+                                         const std::string& name, std::size_t largestSize);
+
+// Writes a new file under the name and makes its bytes durable; a file of that name left by a run
+// that was cut off is replaced.
+void writeNewFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
+                         const std::string& name, const std::string& bytes);
+
+// Removes a name the run made, without a word when it fails: what is left is looked at again by
+// the next run.
+void removeQuietly(platform::FileSystem& files, const std::string& name);
+
+}  // namespace parmoden::once

@@ -1,0 +1,151 @@
+#include "once/exactly_once.h"
+
+#include <algorithm>
+#include <random>
+
+#include "failure/os_error_map.h"
+#include "input/control_bytes.h"
+#include "once/durable_file.h"
+#include "once/state_text.h"
+
+namespace parmoden::once {
+namespace {
+
+// Enough to hold a journal with the longest path a record may have.
+constexpr std::size_t kLargestStateFile = 16384;
+// How many bytes before the point a run stopped are compared, besides the log's first block.
+constexpr std::uint64_t kTailLength = 64;
+
+std::uint64_t newRunNumber() {
+  std::random_device source;
+  return (static_cast<std::uint64_t>(source()) << 32) ^ source();
+}
+
+std::string journalNameOf(const bulletin::BulletinWriter& bulletin) {
+  return bulletin.name() + std::string(kJournalSuffix);
+}
+
+bool headMatches(const LogRecord& record, std::string_view firstBytes) {
+  return record.headLength <= firstBytes.size() &&
+         fingerprintOf(firstBytes.substr(0, record.headLength)) == record.headFingerprint;
+}
+
+}  // namespace
+
+ResumePoint ExactlyOnce::resume(log::LogReader& log, bulletin::BulletinWriter& bulletin) {
+  JournalFinding found = findJournal(bulletin);
+  if (found.state == JournalFinding::State::None) return findResumePoint(log);
+  if (found.state == JournalFinding::State::RunToPutBack) {
+    const BulletinJournal& journal = *found.journal;
+    bulletin.putBack(journal.oldSize, journal.appendStart, journal.oldBytes);
+    bulletin.makeDurable();
+  }
+  failure::valueOrRaise(files_.remove(journalNameOf(bulletin)));
+  return findResumePoint(log);
+}
+
+JournalFinding ExactlyOnce::findJournal(const bulletin::BulletinWriter& bulletin) {
+  std::optional<std::string> text =
+      readSmallFile(files_, openFiles_, journalNameOf(bulletin), kLargestStateFile);
+  if (!text) return {};
+  std::optional<BulletinJournal> journal = parseJournal(*text);
+  if (!journal) return {JournalFinding::State::Damaged, std::nullopt};
+  if (journal->bulletin != bulletin.file().identity)
+    return {JournalFinding::State::OfAnotherFile, journal};
+  if (runFinished(*journal)) return {JournalFinding::State::RunFinished, journal};
+  return {JournalFinding::State::RunToPutBack, journal};
+}
+
+// The run finished once its record names it; the journal was to go right after.
+bool ExactlyOnce::runFinished(const BulletinJournal& journal) {
+  std::optional<std::string> text =
+      readSmallFile(files_, openFiles_, journal.recordPath, kLargestStateFile);
+  if (!text) return false;
+  std::optional<LogRecord> record = parseRecord(*text);
+  return record && record->run == journal.run;
+}
+
+ResumePoint ExactlyOnce::findResumePoint(log::LogReader& log) {
+  using Reason = ResumePoint::Reason;
+  if (!log.isDiskFile()) return {0, Reason::NotADiskFile};
+  firstBytes_ = std::string(log.bufferedBytes());
+  std::optional<std::string> text =
+      readSmallFile(files_, openFiles_, kRecordName, kLargestStateFile);
+  std::optional<LogRecord> record = text ? parseRecord(*text) : std::nullopt;
+  if (!record) return {0, Reason::NoRecord};
+  if (record->log != log.file()->identity) return {0, Reason::AnotherFile};
+  if (!headMatches(*record, firstBytes_)) return {0, Reason::Changed};
+  std::string_view tail = log.bytesFrom(record->offset - record->tailLength);
+  if (tail.size() < record->tailLength ||
+      fingerprintOf(tail.substr(0, record->tailLength)) != record->tailFingerprint) {
+    log.bytesFrom(0);
+    return {0, Reason::Changed};
+  }
+  log.skip(record->tailLength);
+  // A CR the last run read as the log's last byte may have got its LF since.
+  if (record->tailLength > 0 && tail[record->tailLength - 1] == input::kCarriageReturn)
+    log.skipLineFeed();
+  return {record->offset, Reason::BehindLastRun};
+}
+
+void ExactlyOnce::beginAppending(bulletin::BulletinWriter& bulletin) {
+  BulletinJournal journal;
+  journal.bulletin = bulletin.file().identity;
+  journal.oldSize = bulletin.oldSize();
+  journal.appendStart = bulletin.appendStart();
+  journal.oldBytes = bulletin.readOldBytes();
+  journal.recordPath = failure::valueOrRaise(files_.workingDirectory()) + "/" + kRecordName;
+  journal.run = newRunNumber();
+  journalName_ = journalNameOf(bulletin);
+  writeNewFileDurably(files_, openFiles_, journalName_, formatJournal(journal));
+  journal_ = journal;
+  files_.putBackOnTermination(platform::PutBack{bulletin.handle(), journal.oldSize,
+                                                journal.appendStart, journal.oldBytes,
+                                                journalName_});
+}
+
+LogRecord ExactlyOnce::recordOf(log::LogReader& log) {
+  LogRecord record;
+  record.log = log.file()->identity;
+  record.offset = log.offset();
+  record.headLength = std::min<std::uint64_t>(record.offset, firstBytes_.size());
+  record.headFingerprint = fingerprintOf(std::string_view(firstBytes_).substr(0, record.headLength));
+  record.tailLength = std::min(record.offset, kTailLength);
+  std::string_view tail = log.bytesFrom(record.offset - record.tailLength);
+  record.tailFingerprint = fingerprintOf(tail.substr(0, record.tailLength));
+  record.run = journal_ ? journal_->run : newRunNumber();
+  return record;
+}
+
+void ExactlyOnce::commit(log::LogReader& log, bulletin::BulletinWriter& bulletin) {
+  if (!journal_) return;
+  bulletin.makeDurable();
+  if (log.isDiskFile()) {
+    writeNewFileDurably(files_, openFiles_, kNewRecordName, formatRecord(recordOf(log)));
+    // From the rename on, the run has finished: a signal no longer takes it back.
+    files_.keepOnTermination();
+    failure::valueOrRaise(files_.rename(kNewRecordName, kRecordName));
+  } else {
+    files_.keepOnTermination();
+  }
+  journal_.reset();
+  // Until the record's new name is durable, the journal stays for a run after a power loss.
+  if (failure::errorNumberOf(files_.syncDirectoryOf(kRecordName)) == 0)
+    removeQuietly(files_, journalName_);
+}
+
+void ExactlyOnce::putBackAfterFailure(bulletin::BulletinWriter& bulletin) noexcept {
+  if (!journal_) return;
+  files_.keepOnTermination();
+  const BulletinJournal journal = *journal_;
+  journal_.reset();
+  try {
+    bulletin.putBack(journal.oldSize, journal.appendStart, journal.oldBytes);
+    bulletin.makeDurable();
+    removeQuietly(files_, journalName_);
+  } catch (...) {
+    // The journal stays, and the next run puts the bulletin back.
+  }
+}
+
+}  // namespace parmoden::once
