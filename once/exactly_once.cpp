@@ -97,8 +97,9 @@ void ExactlyOnce::beginAppending(bulletin::BulletinWriter& bulletin) {
   journal.recordPath = failure::valueOrRaise(files_.workingDirectory()) + "/" + kRecordName;
   journal.run = newRunNumber();
   journalName_ = journalNameOf(bulletin);
-  writeNewFileDurably(files_, openFiles_, journalName_, formatJournal(journal));
+  // Set first, so that a journal cut short by a failure is removed with the put-back.
   journal_ = journal;
+  writeNewFileDurably(files_, openFiles_, journalName_, formatJournal(journal));
   files_.putBackOnTermination(platform::PutBack{bulletin.handle(), journal.oldSize,
                                                 journal.appendStart, journal.oldBytes,
                                                 journalName_});
@@ -121,10 +122,11 @@ void ExactlyOnce::commit(log::LogReader& log, bulletin::BulletinWriter& bulletin
   if (!journal_) return;
   bulletin.makeDurable();
   if (log.isDiskFile()) {
+    recordBegun_ = true;
     writeNewFileDurably(files_, openFiles_, kNewRecordName, formatRecord(recordOf(log)));
     // From the rename on, the run has finished: a signal no longer takes it back.
     files_.keepOnTermination();
-    failure::valueOrRaise(files_.rename(kNewRecordName, kRecordName));
+    renameRecord();
   } else {
     files_.keepOnTermination();
   }
@@ -132,6 +134,25 @@ void ExactlyOnce::commit(log::LogReader& log, bulletin::BulletinWriter& bulletin
   // Until the record's new name is durable, the journal stays for a run after a power loss.
   if (failure::errorNumberOf(files_.syncDirectoryOf(kRecordName)) == 0)
     removeQuietly(files_, journalName_);
+}
+
+// A rename that reports a failure may still have taken place, as on a network file system that
+// lost its answer: the record then names this run, which has finished.
+void ExactlyOnce::renameRecord() {
+  platform::OsResult<platform::Done> renamed = files_.rename(kNewRecordName, kRecordName);
+  if (failure::errorNumberOf(renamed) == 0 || recordNamesThisRun()) return;
+  failure::raiseFailureOf(renamed);
+}
+
+bool ExactlyOnce::recordNamesThisRun() {
+  try {
+    std::optional<std::string> text =
+        readSmallFile(files_, openFiles_, kRecordName, kLargestStateFile);
+    std::optional<LogRecord> record = text ? parseRecord(*text) : std::nullopt;
+    return record && record->run == journal_->run;
+  } catch (const failure::RunError&) {
+    return false;
+  }
 }
 
 void ExactlyOnce::putBackAfterFailure(bulletin::BulletinWriter& bulletin) noexcept {
@@ -142,6 +163,7 @@ void ExactlyOnce::putBackAfterFailure(bulletin::BulletinWriter& bulletin) noexce
   try {
     bulletin.putBack(journal.oldSize, journal.appendStart, journal.oldBytes);
     bulletin.makeDurable();
+    if (recordBegun_) removeQuietly(files_, kNewRecordName);
     removeQuietly(files_, journalName_);
   } catch (...) {
     // The journal stays, and the next run puts the bulletin back.

@@ -57,12 +57,15 @@ class ExactlyOnce {
  private:
   bool runFinished(const BulletinJournal& journal);
   LogRecord recordOf(log::LogReader& log);
+  void renameRecord();
+  bool recordNamesThisRun();
 
   platform::FileSystem& files_;
   input::OpenFileList& openFiles_;
   std::string firstBytes_;  // of the log, as the open read them
   std::optional<BulletinJournal> journal_;
   std::string journalName_;
+  bool recordBegun_ = false;
 };
 
 }  // namespace parmoden::once

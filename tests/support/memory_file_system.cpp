@@ -95,6 +95,11 @@ std::string MemoryFileSystem::keyOf(const std::string& path) {
   return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
 }
 
+std::string MemoryFileSystem::fileOf(platform::Handle handle) const {
+  auto found = open_.find(handle);
+  return found == open_.end() ? std::string() : found->second.path;
+}
+
 OsResult<platform::Handle> MemoryFileSystem::open(CallKind kind, const std::string& name) {
   if (auto fault = begin({kind, name, {}})) return OsResult<platform::Handle>::failureOf(*fault);
   const std::string path = keyOf(name);
@@ -128,7 +133,7 @@ OsResult<platform::Handle> MemoryFileSystem::create(const std::string& path) {
 }
 
 OsResult<platform::FileInfo> MemoryFileSystem::describe(platform::Handle handle) {
-  if (auto fault = begin({CallKind::Describe, {}, {}})) {
+  if (auto fault = begin({CallKind::Describe, {}, {}, fileOf(handle)})) {
     return OsResult<platform::FileInfo>::failureOf(*fault);
   }
   const std::string& path = open_.at(handle).path;
@@ -138,13 +143,13 @@ OsResult<platform::FileInfo> MemoryFileSystem::describe(platform::Handle handle)
       platform::FileInfo{kindOf(path), platform::FileIdentity{1, inode->second}}));
 }
 
-OsResult<Done> MemoryFileSystem::setRawMode(platform::Handle) {
-  if (auto fault = begin({CallKind::SetRawMode, {}, {}})) return OsResult<Done>::failureOf(*fault);
+OsResult<Done> MemoryFileSystem::setRawMode(platform::Handle handle) {
+  if (auto fault = begin({CallKind::SetRawMode, {}, {}, fileOf(handle)})) return OsResult<Done>::failureOf(*fault);
   return finish(OsResult<Done>::success());
 }
 
 OsResult<bool> MemoryFileSystem::inputWaiting(platform::Handle handle) {
-  if (auto fault = begin({CallKind::InputWaiting, {}, {}}))
+  if (auto fault = begin({CallKind::InputWaiting, {}, {}, fileOf(handle)}))
     return OsResult<bool>::failureOf(*fault);
   OpenFile& file = open_.at(handle);
   return finish(OsResult<bool>::success(file.position < files[file.path].size()));
@@ -152,7 +157,7 @@ OsResult<bool> MemoryFileSystem::inputWaiting(platform::Handle handle) {
 
 OsResult<std::uint64_t> MemoryFileSystem::seek(platform::Handle handle, std::uint64_t offset,
                                                platform::SeekOrigin origin) {
-  if (auto fault = begin({CallKind::Seek, {}, {}})) {
+  if (auto fault = begin({CallKind::Seek, {}, {}, fileOf(handle)})) {
     return OsResult<std::uint64_t>::failureOf(*fault);
   }
   OpenFile& file = open_.at(handle);
@@ -165,7 +170,7 @@ OsResult<std::uint64_t> MemoryFileSystem::seek(platform::Handle handle, std::uin
 
 OsResult<std::size_t> MemoryFileSystem::read(platform::Handle handle, char* buffer,
                                              std::size_t count) {
-  if (auto fault = begin({CallKind::Read, {}, {}})) return OsResult<std::size_t>::failureOf(*fault);
+  if (auto fault = begin({CallKind::Read, {}, {}, fileOf(handle)})) return OsResult<std::size_t>::failureOf(*fault);
   OpenFile& file = open_.at(handle);
   const std::string& bytes = files[file.path];
   if (kindOf(file.path) == platform::DeviceKind::Pipe) {
@@ -180,7 +185,7 @@ OsResult<std::size_t> MemoryFileSystem::read(platform::Handle handle, char* buff
 
 OsResult<std::size_t> MemoryFileSystem::write(platform::Handle handle, const char* bytes,
                                               std::size_t count) {
-  Call call{CallKind::Write, {}, {}};
+  Call call{CallKind::Write, {}, {}, fileOf(handle)};
   if (recordsCalls) call.bytes.assign(bytes, count);
   if (auto fault = begin(std::move(call))) return OsResult<std::size_t>::failureOf(*fault);
   OpenFile& file = open_.at(handle);
@@ -195,7 +200,7 @@ OsResult<std::size_t> MemoryFileSystem::write(platform::Handle handle, const cha
 
 OsResult<Done> MemoryFileSystem::close(platform::Handle handle) {
   // A refused close still releases the handle, as on Linux.
-  std::optional<OsOutcome> fault = begin({CallKind::Close, {}, {}});
+  std::optional<OsOutcome> fault = begin({CallKind::Close, {}, {}, fileOf(handle)});
   open_.erase(handle);
   if (fault) return OsResult<Done>::failureOf(*fault);
   return finish(OsResult<Done>::success());
@@ -213,19 +218,19 @@ std::vector<std::string> MemoryFileSystem::namesDifferingOnlyInCase(const std::s
   return names;
 }
 
-OsResult<Done> MemoryFileSystem::lockForAppending(platform::Handle) {
-  if (auto fault = begin({CallKind::Lock, {}, {}})) return OsResult<Done>::failureOf(*fault);
+OsResult<Done> MemoryFileSystem::lockForAppending(platform::Handle handle) {
+  if (auto fault = begin({CallKind::Lock, {}, {}, fileOf(handle)})) return OsResult<Done>::failureOf(*fault);
   return finish(OsResult<Done>::success());
 }
 
 OsResult<Done> MemoryFileSystem::truncate(platform::Handle handle, std::uint64_t size) {
-  if (auto fault = begin({CallKind::Truncate, {}, {}})) return OsResult<Done>::failureOf(*fault);
+  if (auto fault = begin({CallKind::Truncate, {}, {}, fileOf(handle)})) return OsResult<Done>::failureOf(*fault);
   files[open_.at(handle).path].resize(size);
   return finish(OsResult<Done>::success());
 }
 
-OsResult<Done> MemoryFileSystem::sync(platform::Handle) {
-  if (auto fault = begin({CallKind::Sync, {}, {}})) return OsResult<Done>::failureOf(*fault);
+OsResult<Done> MemoryFileSystem::sync(platform::Handle handle) {
+  if (auto fault = begin({CallKind::Sync, {}, {}, fileOf(handle)})) return OsResult<Done>::failureOf(*fault);
   return finish(OsResult<Done>::success());
 }
 

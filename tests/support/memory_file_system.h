@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -39,9 +40,13 @@ enum class CallKind {
 
 // One call of the file services, as a test wants to see it.
 struct Call {
+  Call(CallKind kind, std::string path = {}, std::string bytes = {}, std::string file = {})
+      : kind(kind), path(std::move(path)), bytes(std::move(bytes)), file(std::move(file)) {}
+
   CallKind kind;
   std::string path;   // of the opens, creations and probes
   std::string bytes;  // of a write
+  std::string file;   // the path of the open file a call on a handle acts on
 
   bool operator==(const Call&) const = default;
   bool mayChangeFiles() const;
@@ -107,6 +112,11 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::string currentDirectory() override { return "/bbs"; }
   std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override;
 
+  // Puts a new file under the name, as a program that writes a file anew and renames it does.
+  void replaceFile(const std::string& path, std::string bytes) {
+    files[path] = std::move(bytes);
+    inodes_.erase(path);
+  }
   std::size_t openHandleCount() const { return open_.size(); }
   std::vector<std::string> openedPaths() const { return openedPaths_; }
   std::size_t callsOf(CallKind kind) const;
@@ -127,6 +137,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   platform::OsResult<platform::Handle> open(CallKind kind, const std::string& name);
   std::string keyOf(const std::string& path);
   platform::OsResult<platform::Handle> handOut(const std::string& path);
+  std::string fileOf(platform::Handle handle) const;
 
   std::map<platform::Handle, OpenFile> open_;
   std::map<std::string, std::uint64_t> inodes_;

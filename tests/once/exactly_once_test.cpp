@@ -1,0 +1,336 @@
+// A run under --exactly-once: only the log's new lines, and all of a run's lines or none, whatever
+// call fails and whatever the log became since the last run.
+
+#include "once/exactly_once.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "memory_file_system.h"
+#include "once/bulletin_journal.h"
+#include "once/log_record.h"
+#include "run/run_driver.h"
+#include "run_fixture.h"
+
+namespace parmoden::testing {
+namespace {
+
+using Fault = MemoryFileSystem::Fault;
+
+const std::string kFirstRun =
+    "Quillex Started at 21:05:33 on 03-14-96\r\n"
+    "Toss/Scan Summary:\r\n"
+    "Netmail                                   3         1         0\r\n"
+    "Quillex Ended at 21:19:02 on 03-14-96\r\n";
+const std::string kSecondRun =
+    "Quillex Started at 06:00:01 on 03-15-96\r\n"
+    "Local Sysop Chat                         12         4         0\r\n"
+    "Quillex Ended at 06:02:40 on 03-15-96\r\n";
+const std::string kOldBulletin = "Old news\r\n\x1a" "old tail";
+const std::string kJournal = std::string("bulletin.bbs") + std::string(once::kJournalSuffix);
+
+struct Outcome {
+  int exitStatus = -1;
+  RecordingConsole console;
+};
+
+Outcome runOn(MemoryFileSystem& files, bool exactlyOnce = true) {
+  Outcome outcome;
+  outcome.exitStatus = run::runProgram(files, outcome.console, run::RunOptions{exactlyOnce});
+  return outcome;
+}
+
+void placeFiles(MemoryFileSystem& files, const std::string& log,
+                const std::string& bulletin = kOldBulletin) {
+  files.files["PARMODEN.CFG"] = configFileText("toss.log", "bulletin.bbs");
+  files.files["toss.log"] = log;
+  files.files["bulletin.bbs"] = bulletin;
+}
+
+// The lines a plain run gives for a log, appended to an old bulletin.
+std::string appended(const std::string& log, const std::string& bulletin = kOldBulletin) {
+  MemoryFileSystem files;
+  placeFiles(files, log, bulletin);
+  EXPECT_EQ(runOn(files, false).exitStatus, 0);
+  return files.files["bulletin.bbs"];
+}
+
+// The record without the number that names the run, which differs from run to run.
+std::optional<once::LogRecord> recordIn(MemoryFileSystem& files) {
+  auto found = files.files.find(once::kRecordName);
+  if (found == files.files.end()) return std::nullopt;
+  std::optional<once::LogRecord> record = once::parseRecord(found->second);
+  if (record) record->run = 0;
+  return record;
+}
+
+TEST(ExactlyOnceFiles, AFileCutShortIsNeverTakenForAWholeOne) {
+  const std::string record = once::formatRecord({{1, 2}, 300, 128, 77, 64, 88, 99});
+  const std::string journal =
+      once::formatJournal({{1, 3}, 14, 10, std::string("\x1a" "old", 4), "/bbs/PARMODEN.POS", 99});
+  ASSERT_TRUE(once::parseRecord(record));
+  ASSERT_TRUE(once::parseJournal(journal));
+  EXPECT_EQ(once::parseJournal(journal)->oldBytes, std::string("\x1a" "old", 4));
+  for (std::size_t length = 0; length < record.size(); ++length)
+    EXPECT_FALSE(once::parseRecord(record.substr(0, length))) << length;
+  for (std::size_t length = 0; length < journal.size(); ++length)
+    EXPECT_FALSE(once::parseJournal(journal.substr(0, length))) << length;
+  // Old bytes that do not reach the old end would put the bulletin back wrongly.
+  EXPECT_FALSE(once::parseJournal(once::formatJournal({{1, 3}, 14, 10, "old", "/r", 99})));
+  EXPECT_FALSE(once::parseRecord(record + "more\n"));
+}
+
+TEST(ExactlyOnce, ALogThatGrewGivesOnlyItsNewLinesAndAnotherLogIsReadWhole) {
+  struct Case {
+    const char* name;
+    void (*change)(MemoryFileSystem&);
+    std::string linesOf;  // the part of the log whose lines the second run appends
+  };
+  const std::string grown = kFirstRun + kSecondRun;
+  const std::vector<Case> cases = {
+      {"unchanged", [](MemoryFileSystem&) {}, ""},
+      {"grown", [](MemoryFileSystem& files) { files.files["toss.log"] += kSecondRun; },
+       kSecondRun},
+      {"new file", [](MemoryFileSystem& files) { files.replaceFile("toss.log", kSecondRun); },
+       kSecondRun},
+      {"new file that begins alike",
+       [](MemoryFileSystem& files) { files.replaceFile("toss.log", kFirstRun + kSecondRun); },
+       kFirstRun + kSecondRun},
+      {"truncated and written again",
+       [](MemoryFileSystem& files) { files.files["toss.log"] = kSecondRun; }, kSecondRun},
+      {"rewritten in place, longer",
+       [](MemoryFileSystem& files) {
+         std::string log = kFirstRun + kSecondRun;
+         log[kFirstRun.size() - 5] = '3';  // the first run's end line says another time now
+         files.files["toss.log"] = log;
+       },
+       [] {
+         std::string log = kFirstRun + kSecondRun;
+         log[kFirstRun.size() - 5] = '3';
+         return log;
+       }()},
+      {"cut to its first block",
+       [](MemoryFileSystem& files) { files.files["toss.log"].resize(100); },
+       kFirstRun.substr(0, 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    placeFiles(files, kFirstRun);
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    const std::string afterFirst = files.files["bulletin.bbs"];
+    ASSERT_EQ(afterFirst, appended(kFirstRun));
+    c.change(files);
+    Outcome outcome = runOn(files);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_TRUE(outcome.console.reports.empty());
+    EXPECT_EQ(files.files["bulletin.bbs"],
+              c.linesOf.empty() ? afterFirst : appended(c.linesOf, afterFirst));
+    EXPECT_FALSE(files.files.contains(kJournal));
+    EXPECT_EQ(files.openHandleCount(), 0u);
+    EXPECT_EQ(grown.size(), kFirstRun.size() + kSecondRun.size());
+  }
+}
+
+// A CR the first run read as the log's last byte and the LF the mail program wrote after it are
+// one line end, as a run over the whole log reads them.
+TEST(ExactlyOnce, AnLfThatFollowsTheLastRunsFinalCrBelongsToThatLine) {
+  MemoryFileSystem files;
+  std::string log = kFirstRun;
+  log.pop_back();
+  placeFiles(files, log);
+  ASSERT_EQ(runOn(files).exitStatus, 0);
+  const std::string afterFirst = files.files["bulletin.bbs"];
+  files.files["toss.log"] += "\n" + kSecondRun;
+  ASSERT_EQ(runOn(files).exitStatus, 0);
+  EXPECT_EQ(files.files["bulletin.bbs"], appended(kSecondRun, afterFirst));
+}
+
+TEST(ExactlyOnce, RunsOfAnotherConfigurationKeepTheirOwnRecord) {
+  MemoryFileSystem files;
+  placeFiles(files, kFirstRun);
+  ASSERT_EQ(runOn(files).exitStatus, 0);
+  std::optional<once::LogRecord> mine = recordIn(files);
+  files.files["toss.log"] += kSecondRun;
+  // Another configuration, in a directory of its own, feeds the same bulletin from another log.
+  files.files["PARMODEN.CFG"] = configFileText("other.log", "bulletin.bbs");
+  files.files["other.log"] = kSecondRun;
+  files.files.erase(once::kRecordName);
+  ASSERT_EQ(runOn(files).exitStatus, 0);
+  EXPECT_NE(recordIn(files), mine);
+}
+
+// The journal a run that was killed left behind, written as the run would have written it.
+void leaveKilledRun(MemoryFileSystem& files, const std::string& halfRun, std::uint64_t run) {
+  platform::Handle handle = files.openForReading("bulletin.bbs").value;
+  platform::FileIdentity identity = files.describe(handle).value.identity;
+  files.close(handle);
+  const std::string before = files.files["bulletin.bbs"];
+  const std::uint64_t appendStart = before.find('\x1a');
+  once::BulletinJournal journal{identity,    before.size(), appendStart, before.substr(appendStart),
+                                "/bbs/" + std::string(once::kRecordName), run};
+  files.files[kJournal] = once::formatJournal(journal);
+  files.files["bulletin.bbs"].replace(appendStart, std::string::npos, halfRun);
+}
+
+TEST(ExactlyOnce, TheNextRunPutsBackWhatAKilledRunAppendedBeforeItAppends) {
+  MemoryFileSystem files;
+  placeFiles(files, kFirstRun);
+  leaveKilledRun(files, "@X0EQuillex @X0BStarted at @X0F21:0", 42);
+  Outcome outcome = runOn(files);
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(files.files["bulletin.bbs"], appended(kFirstRun));
+  EXPECT_FALSE(files.files.contains(kJournal));
+}
+
+TEST(ExactlyOnce, AJournalOfARunThatFinishedIsOnlyRemoved) {
+  MemoryFileSystem files;
+  placeFiles(files, kFirstRun);
+  ASSERT_EQ(runOn(files).exitStatus, 0);
+  const std::string afterFirst = files.files["bulletin.bbs"];
+  std::optional<once::LogRecord> record = once::parseRecord(files.files[once::kRecordName]);
+  ASSERT_TRUE(record);
+  // Killed between the record's rename and the journal's removal.
+  files.files[kJournal] = once::formatJournal({{1, 1}, 0, 0, "", "/bbs/PARMODEN.POS", record->run});
+  platform::Handle handle = files.openForReading("bulletin.bbs").value;
+  once::BulletinJournal journal = *once::parseJournal(files.files[kJournal]);
+  journal.bulletin = files.describe(handle).value.identity;
+  files.close(handle);
+  files.files[kJournal] = once::formatJournal(journal);
+  ASSERT_EQ(runOn(files).exitStatus, 0);
+  EXPECT_EQ(files.files["bulletin.bbs"], afterFirst);
+  EXPECT_FALSE(files.files.contains(kJournal));
+}
+
+TEST(ExactlyOnce, AJournalCutShortOrOfAnotherBulletinChangesNothing) {
+  for (const std::string& journal :
+       {std::string("parmoden bulletin journal 1\ndevice 1\n"),
+        once::formatJournal({{99, 99}, 3, 0, "abc", "/bbs/PARMODEN.POS", 5})}) {
+    MemoryFileSystem files;
+    placeFiles(files, kFirstRun);
+    files.files[kJournal] = journal;
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    EXPECT_EQ(files.files["bulletin.bbs"], appended(kFirstRun));
+    EXPECT_FALSE(files.files.contains(kJournal));
+  }
+}
+
+// Every call of a run under the option fails in turn. A failure leaves the bulletin and the record
+// as they were, with the journal gone; where the plain run makes the same call, the report is the
+// one the plain run gives.
+struct SweepSetup {
+  const char* name;
+  std::string bulletin;
+  std::string log;
+  bool earlierRun;  // a good run over the log's first part has left its record
+};
+
+void prepare(MemoryFileSystem& files, const SweepSetup& setup) {
+  placeFiles(files, setup.earlierRun ? kFirstRun : setup.log, setup.bulletin);
+  if (setup.earlierRun) {
+    EXPECT_EQ(runOn(files).exitStatus, 0);
+    files.files["toss.log"] = setup.log;
+  }
+  files.calls.clear();
+  files.writtenByCall.clear();
+  files.callCount = 0;
+}
+
+std::string callKey(const Call& call) {
+  return nameOf(call.kind) + " " + call.path + " " + call.file + " " + call.bytes;
+}
+
+// For each call of the run under the option, the number of the same call in the plain run.
+std::vector<std::optional<std::size_t>> matchPlainCalls(const std::vector<Call>& once,
+                                                        const std::vector<Call>& plain) {
+  std::vector<std::optional<std::size_t>> matched(once.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < once.size() && next < plain.size(); ++i) {
+    if (callKey(once[i]) == callKey(plain[next])) matched[i] = ++next;
+  }
+  EXPECT_EQ(next, plain.size()) << "the plain run's calls are not all among the option's";
+  return matched;
+}
+
+const std::vector<std::pair<Fault, int>> kSweepFaults = {
+    {Fault::Refuse, 5}, {Fault::Refuse, 21}, {Fault::WriteShort, 0},
+    {Fault::DeviceErrorOnSuccess, 2}};
+
+TEST(ExactlyOnceSweep, EveryFailingCallLeavesTheBulletinAndTheRecordAsTheyWere) {
+  const std::vector<SweepSetup> setups = {
+      {"fresh", kOldBulletin, kFirstRun + kSecondRun, false},
+      {"missing bulletin", "", kFirstRun, false},
+      {"after an earlier run", kOldBulletin, kFirstRun + kSecondRun, true},
+  };
+  for (const SweepSetup& setup : setups) {
+    MemoryFileSystem reference;
+    prepare(reference, setup);
+    if (setup.bulletin.empty()) reference.files.erase("bulletin.bbs");
+    const std::map<std::string, std::string> before = reference.files;
+    ASSERT_EQ(runOn(reference).exitStatus, 0);
+    const std::map<std::string, std::string> after = reference.files;
+    std::optional<once::LogRecord> recordAfter = recordIn(reference);
+
+    std::optional<std::vector<std::optional<std::size_t>>> plainCall;
+    MemoryFileSystem plain;
+    if (!setup.earlierRun) {
+      plain.files = before;
+      runOn(plain, false);
+      plainCall = matchPlainCalls(reference.calls, plain.calls);
+    }
+
+    for (const auto& [fault, code] : kSweepFaults) {
+      for (std::size_t callNumber = 1; callNumber <= reference.calls.size(); ++callNumber) {
+        const Call& call = reference.calls[callNumber - 1];
+        if (fault == Fault::WriteShort && call.kind != CallKind::Write) continue;
+        SCOPED_TRACE(std::string(setup.name) + ": fault " + std::to_string(static_cast<int>(fault)) +
+                     " at call " + std::to_string(callNumber) + " (" + callKey(call) + ")");
+        MemoryFileSystem files;
+        files.files = before;
+        files.injected = MemoryFileSystem::InjectedFault{callNumber, fault, code};
+        Outcome outcome = runOn(files);
+        EXPECT_EQ(files.openHandleCount(), 0u);
+        EXPECT_FALSE(files.files.contains(once::kNewRecordName));
+        if (outcome.exitStatus == 0) {
+          EXPECT_TRUE(outcome.console.reports.empty());
+          EXPECT_EQ(files.files["bulletin.bbs"], after.at("bulletin.bbs"));
+          EXPECT_EQ(recordIn(files), recordAfter);
+          // A journal left after the run finished names that run, and the next run only removes
+          // it.
+          if (files.files.contains(kJournal)) {
+            files.injected.reset();
+            EXPECT_EQ(runOn(files).exitStatus, 0);
+            EXPECT_EQ(files.files["bulletin.bbs"], after.at("bulletin.bbs"));
+            EXPECT_FALSE(files.files.contains(kJournal));
+          }
+          continue;
+        }
+        EXPECT_FALSE(files.files.contains(kJournal));
+        ASSERT_EQ(outcome.console.reports.size(), 1u);
+        EXPECT_EQ(files.files.count("bulletin.bbs") ? files.files["bulletin.bbs"] : "",
+                  before.count("bulletin.bbs") ? before.at("bulletin.bbs") : "");
+        auto record = before.find(once::kRecordName);
+        if (record == before.end()) {
+          EXPECT_FALSE(files.files.contains(once::kRecordName));
+        } else {
+          EXPECT_EQ(files.files[once::kRecordName], record->second);
+        }
+        if (plainCall && (*plainCall)[callNumber - 1]) {
+          MemoryFileSystem plainFaulty;
+          plainFaulty.files = before;
+          plainFaulty.injected =
+              MemoryFileSystem::InjectedFault{*(*plainCall)[callNumber - 1], fault, code};
+          Outcome plainOutcome = runOn(plainFaulty, false);
+          EXPECT_EQ(outcome.console.reports, plainOutcome.console.reports);
+          EXPECT_EQ(outcome.exitStatus, plainOutcome.exitStatus);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace parmoden::testing
