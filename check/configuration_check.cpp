@@ -264,14 +264,14 @@ std::string journalText(const once::JournalFinding& finding) {
 void printExactlyOnce(const ExactlyOnceFinding& finding, std::ostream& out) {
   out << "\nWith --exactly-once:\n";
   if (finding.failure) {
-    out << "  the record or the journal cannot be read, " << failureText(*finding.failure)
-        << '\n';
+    out << "  the record or the journal cannot be read, " << failureText(*finding.failure) << '\n';
     return;
   }
   if (finding.journal)
     out << "  journal " << quotedVisible(finding.journalName) << ": "
         << journalText(*finding.journal) << '\n';
-  if (finding.resumePoint) out << "  the next run starts " << resumeText(*finding.resumePoint) << '\n';
+  if (finding.resumePoint)
+    out << "  the next run starts " << resumeText(*finding.resumePoint) << '\n';
 }
 
 void printWarnings(const std::vector<Warning>& warnings, std::ostream& out) {

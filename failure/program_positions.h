@@ -53,15 +53,15 @@ constexpr ProgramPosition configValue(std::size_t k) {
 
 // Every position of the run, in run order, for the tests and the documentation that list them.
 inline constexpr std::array<ProgramPosition, 44> kAll = {
-    kOpenConfig,     configValue(0),  configValue(1),   configValue(2),  configValue(3),
-    configValue(4),  configValue(5),  configValue(6),   configValue(7),  configValue(8),
-    configValue(9),  configValue(10), configValue(11),  configValue(12), configValue(13),
-    configValue(14), kCloseConfig,    kOpenLog,         kOpenBulletin,   kResumeLog,
-    kEndTest,        kWriteJournal,   kReadLine,        kSeparatorText,  kSeparatorEnd,
-    kStartText,      kStartEnd,       kEndText,         kEndEnd,         kTitleText,
-    kTitleEnd,       kHeadText,       kHeadEnd,         kRowStart,       kRowNamePad,
-    kRowName,        kRowImportedPad, kRowImported,     kRowExportedPad, kRowExported,
-    kRowDupesPad,    kRowDupes,       kRowEnd,          kCommitRun,
+    kOpenConfig,     configValue(0),  configValue(1),  configValue(2),  configValue(3),
+    configValue(4),  configValue(5),  configValue(6),  configValue(7),  configValue(8),
+    configValue(9),  configValue(10), configValue(11), configValue(12), configValue(13),
+    configValue(14), kCloseConfig,    kOpenLog,        kOpenBulletin,   kResumeLog,
+    kEndTest,        kWriteJournal,   kReadLine,       kSeparatorText,  kSeparatorEnd,
+    kStartText,      kStartEnd,       kEndText,        kEndEnd,         kTitleText,
+    kTitleEnd,       kHeadText,       kHeadEnd,        kRowStart,       kRowNamePad,
+    kRowName,        kRowImportedPad, kRowImported,    kRowExportedPad, kRowExported,
+    kRowDupesPad,    kRowDupes,       kRowEnd,         kCommitRun,
 };
 
 constexpr bool inRunOrder() {

@@ -14,8 +14,9 @@ bool isMissing(const platform::OsOutcome& outcome) {
 
 }  // namespace
 
-std::optional<std::string> readSmallFile(platform::FileReader& files, input::OpenFileList& openFiles,
-                                         const std::string& name, std::size_t largestSize) {
+std::optional<std::string> readSmallFile(platform::FileReader& files,
+                                         input::OpenFileList& openFiles, const std::string& name,
+                                         std::size_t largestSize) {
   platform::OsResult<platform::Handle> opened = files.openForReading(name);
   if (isMissing(opened)) return std::nullopt;
   if (!opened.failed) openFiles.add(opened.value);

@@ -11,8 +11,9 @@ namespace parmoden::once {
 
 // The whole of a small file the run keeps for itself, or nothing when there is no such file; any
 // other refusal is raised. A file past the largest size is read only that far.
-std::optional<std::string> readSmallFile(platform::FileReader& files, input::OpenFileList& openFiles,
-                                         const std::string& name, std::size_t largestSize);
+std::optional<std::string> readSmallFile(platform::FileReader& files,
+                                         input::OpenFileList& openFiles, const std::string& name,
+                                         std::size_t largestSize);
 
 // Writes a new file under the name and makes its bytes durable; a file of that name left by a run
 // that was cut off is replaced.

@@ -100,9 +100,8 @@ void ExactlyOnce::beginAppending(bulletin::BulletinWriter& bulletin) {
   // Set first, so that a journal cut short by a failure is removed with the put-back.
   journal_ = journal;
   writeNewFileDurably(files_, openFiles_, journalName_, formatJournal(journal));
-  files_.putBackOnTermination(platform::PutBack{bulletin.handle(), journal.oldSize,
-                                                journal.appendStart, journal.oldBytes,
-                                                journalName_});
+  files_.putBackOnTermination(platform::PutBack{
+      bulletin.handle(), journal.oldSize, journal.appendStart, journal.oldBytes, journalName_});
 }
 
 LogRecord ExactlyOnce::recordOf(log::LogReader& log) {
@@ -110,7 +109,8 @@ LogRecord ExactlyOnce::recordOf(log::LogReader& log) {
   record.log = log.file()->identity;
   record.offset = log.offset();
   record.headLength = std::min<std::uint64_t>(record.offset, firstBytes_.size());
-  record.headFingerprint = fingerprintOf(std::string_view(firstBytes_).substr(0, record.headLength));
+  record.headFingerprint =
+      fingerprintOf(std::string_view(firstBytes_).substr(0, record.headLength));
   record.tailLength = std::min(record.offset, kTailLength);
   std::string_view tail = log.bytesFrom(record.offset - record.tailLength);
   record.tailFingerprint = fingerprintOf(tail.substr(0, record.tailLength));

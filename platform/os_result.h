@@ -81,7 +81,7 @@ enum class SystemCall : std::uint8_t {
 
 constexpr std::string_view systemCallName(SystemCall call) {
   constexpr std::string_view kNames[] = {
-      "",      "open",  "fstat", "tcgetattr", "tcsetattr", "poll",   "lseek", "read",
+      "",      "open",  "fstat", "tcgetattr", "tcsetattr", "poll",   "lseek",  "read",
       "write", "close", "flock", "ftruncate", "fsync",     "rename", "unlink", "getcwd"};
   return kNames[static_cast<std::size_t>(call)];
 }

@@ -13,7 +13,7 @@ namespace {
 
 // Everything a process may be ended by that it can catch. SIGINT stays ignored, as it is for
 // every run.
-constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+constexpr std::array kEndingSignals = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
                                        SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
 
 constexpr std::size_t kMostOldBytes = 4096;

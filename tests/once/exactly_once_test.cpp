@@ -29,7 +29,9 @@ const std::string kSecondRun =
     "Quillex Started at 06:00:01 on 03-15-96\r\n"
     "Local Sysop Chat                         12         4         0\r\n"
     "Quillex Ended at 06:02:40 on 03-15-96\r\n";
-const std::string kOldBulletin = "Old news\r\n\x1a" "old tail";
+const std::string kOldBulletin =
+    "Old news\r\n\x1a"
+    "old tail";
 const std::string kJournal = std::string("bulletin.bbs") + std::string(once::kJournalSuffix);
 
 struct Outcome {
@@ -69,11 +71,19 @@ std::optional<once::LogRecord> recordIn(MemoryFileSystem& files) {
 
 TEST(ExactlyOnceFiles, AFileCutShortIsNeverTakenForAWholeOne) {
   const std::string record = once::formatRecord({{1, 2}, 300, 128, 77, 64, 88, 99});
-  const std::string journal =
-      once::formatJournal({{1, 3}, 14, 10, std::string("\x1a" "old", 4), "/bbs/PARMODEN.POS", 99});
+  const std::string journal = once::formatJournal({{1, 3},
+                                                   14,
+                                                   10,
+                                                   std::string("\x1a"
+                                                               "old",
+                                                               4),
+                                                   "/bbs/PARMODEN.POS",
+                                                   99});
   ASSERT_TRUE(once::parseRecord(record));
   ASSERT_TRUE(once::parseJournal(journal));
-  EXPECT_EQ(once::parseJournal(journal)->oldBytes, std::string("\x1a" "old", 4));
+  EXPECT_EQ(once::parseJournal(journal)->oldBytes, std::string("\x1a"
+                                                               "old",
+                                                               4));
   for (std::size_t length = 0; length < record.size(); ++length)
     EXPECT_FALSE(once::parseRecord(record.substr(0, length))) << length;
   for (std::size_t length = 0; length < journal.size(); ++length)
@@ -92,8 +102,7 @@ TEST(ExactlyOnce, ALogThatGrewGivesOnlyItsNewLinesAndAnotherLogIsReadWhole) {
   const std::string grown = kFirstRun + kSecondRun;
   const std::vector<Case> cases = {
       {"unchanged", [](MemoryFileSystem&) {}, ""},
-      {"grown", [](MemoryFileSystem& files) { files.files["toss.log"] += kSecondRun; },
-       kSecondRun},
+      {"grown", [](MemoryFileSystem& files) { files.files["toss.log"] += kSecondRun; }, kSecondRun},
       {"new file", [](MemoryFileSystem& files) { files.replaceFile("toss.log", kSecondRun); },
        kSecondRun},
       {"new file that begins alike",
@@ -170,8 +179,12 @@ void leaveKilledRun(MemoryFileSystem& files, const std::string& halfRun, std::ui
   files.close(handle);
   const std::string before = files.files["bulletin.bbs"];
   const std::uint64_t appendStart = before.find('\x1a');
-  once::BulletinJournal journal{identity,    before.size(), appendStart, before.substr(appendStart),
-                                "/bbs/" + std::string(once::kRecordName), run};
+  once::BulletinJournal journal{identity,
+                                before.size(),
+                                appendStart,
+                                before.substr(appendStart),
+                                "/bbs/" + std::string(once::kRecordName),
+                                run};
   files.files[kJournal] = once::formatJournal(journal);
   files.files["bulletin.bbs"].replace(appendStart, std::string::npos, halfRun);
 }
@@ -255,9 +268,10 @@ std::vector<std::optional<std::size_t>> matchPlainCalls(const std::vector<Call>&
   return matched;
 }
 
-const std::vector<std::pair<Fault, int>> kSweepFaults = {
-    {Fault::Refuse, 5}, {Fault::Refuse, 21}, {Fault::WriteShort, 0},
-    {Fault::DeviceErrorOnSuccess, 2}};
+const std::vector<std::pair<Fault, int>> kSweepFaults = {{Fault::Refuse, 5},
+                                                         {Fault::Refuse, 21},
+                                                         {Fault::WriteShort, 0},
+                                                         {Fault::DeviceErrorOnSuccess, 2}};
 
 TEST(ExactlyOnceSweep, EveryFailingCallLeavesTheBulletinAndTheRecordAsTheyWere) {
   const std::vector<SweepSetup> setups = {
@@ -286,8 +300,9 @@ TEST(ExactlyOnceSweep, EveryFailingCallLeavesTheBulletinAndTheRecordAsTheyWere) 
       for (std::size_t callNumber = 1; callNumber <= reference.calls.size(); ++callNumber) {
         const Call& call = reference.calls[callNumber - 1];
         if (fault == Fault::WriteShort && call.kind != CallKind::Write) continue;
-        SCOPED_TRACE(std::string(setup.name) + ": fault " + std::to_string(static_cast<int>(fault)) +
-                     " at call " + std::to_string(callNumber) + " (" + callKey(call) + ")");
+        SCOPED_TRACE(std::string(setup.name) + ": fault " +
+                     std::to_string(static_cast<int>(fault)) + " at call " +
+                     std::to_string(callNumber) + " (" + callKey(call) + ")");
         MemoryFileSystem files;
         files.files = before;
         files.injected = MemoryFileSystem::InjectedFault{callNumber, fault, code};

@@ -28,10 +28,10 @@ OsOutcome refusal(int osError) {
 
 std::string nameOf(CallKind kind) {
   static constexpr std::array<const char*, 19> kNames = {
-      "open",     "openForUpdate", "create",        "describe", "raw",    "waiting",
-      "seek",     "read",          "write",         "close",    "lock",   "probeExisting",
-      "probeCreate", "truncate",   "sync",          "syncDirectory", "rename", "remove",
-      "workingDirectory"};
+      "open",          "openForUpdate", "create",      "describe",        "raw",
+      "waiting",       "seek",          "read",        "write",           "close",
+      "lock",          "probeExisting", "probeCreate", "truncate",        "sync",
+      "syncDirectory", "rename",        "remove",      "workingDirectory"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -144,7 +144,8 @@ OsResult<platform::FileInfo> MemoryFileSystem::describe(platform::Handle handle)
 }
 
 OsResult<Done> MemoryFileSystem::setRawMode(platform::Handle handle) {
-  if (auto fault = begin({CallKind::SetRawMode, {}, {}, fileOf(handle)})) return OsResult<Done>::failureOf(*fault);
+  if (auto fault = begin({CallKind::SetRawMode, {}, {}, fileOf(handle)}))
+    return OsResult<Done>::failureOf(*fault);
   return finish(OsResult<Done>::success());
 }
 
@@ -170,7 +171,8 @@ OsResult<std::uint64_t> MemoryFileSystem::seek(platform::Handle handle, std::uin
 
 OsResult<std::size_t> MemoryFileSystem::read(platform::Handle handle, char* buffer,
                                              std::size_t count) {
-  if (auto fault = begin({CallKind::Read, {}, {}, fileOf(handle)})) return OsResult<std::size_t>::failureOf(*fault);
+  if (auto fault = begin({CallKind::Read, {}, {}, fileOf(handle)}))
+    return OsResult<std::size_t>::failureOf(*fault);
   OpenFile& file = open_.at(handle);
   const std::string& bytes = files[file.path];
   if (kindOf(file.path) == platform::DeviceKind::Pipe) {
@@ -219,18 +221,21 @@ std::vector<std::string> MemoryFileSystem::namesDifferingOnlyInCase(const std::s
 }
 
 OsResult<Done> MemoryFileSystem::lockForAppending(platform::Handle handle) {
-  if (auto fault = begin({CallKind::Lock, {}, {}, fileOf(handle)})) return OsResult<Done>::failureOf(*fault);
+  if (auto fault = begin({CallKind::Lock, {}, {}, fileOf(handle)}))
+    return OsResult<Done>::failureOf(*fault);
   return finish(OsResult<Done>::success());
 }
 
 OsResult<Done> MemoryFileSystem::truncate(platform::Handle handle, std::uint64_t size) {
-  if (auto fault = begin({CallKind::Truncate, {}, {}, fileOf(handle)})) return OsResult<Done>::failureOf(*fault);
+  if (auto fault = begin({CallKind::Truncate, {}, {}, fileOf(handle)}))
+    return OsResult<Done>::failureOf(*fault);
   files[open_.at(handle).path].resize(size);
   return finish(OsResult<Done>::success());
 }
 
 OsResult<Done> MemoryFileSystem::sync(platform::Handle handle) {
-  if (auto fault = begin({CallKind::Sync, {}, {}, fileOf(handle)})) return OsResult<Done>::failureOf(*fault);
+  if (auto fault = begin({CallKind::Sync, {}, {}, fileOf(handle)}))
+    return OsResult<Done>::failureOf(*fault);
   return finish(OsResult<Done>::success());
 }
 

@@ -100,7 +100,8 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   platform::OsResult<platform::Done> truncate(platform::Handle handle, std::uint64_t size) override;
   platform::OsResult<platform::Done> sync(platform::Handle handle) override;
   platform::OsResult<platform::Done> syncDirectoryOf(const std::string& path) override;
-  platform::OsResult<platform::Done> rename(const std::string& from, const std::string& to) override;
+  platform::OsResult<platform::Done> rename(const std::string& from,
+                                            const std::string& to) override;
   platform::OsResult<platform::Done> remove(const std::string& path) override;
   platform::OsResult<std::string> workingDirectory() override;
   void putBackOnTermination(const platform::PutBack& putBack) override { armedPutBack = putBack; }

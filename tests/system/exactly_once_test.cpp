@@ -1,0 +1,235 @@
+// The built program under --exactly-once, ended by signals at every kind of moment and followed by
+// another run: the bulletin ends up with its old bytes and exactly one copy of the log's lines.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "child_process.h"
+
+namespace parmoden::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kConfig = "toss.log\r\nbulletin.bbs\r\n" + kColours;
+const std::string kOldBulletin =
+    "Old news\r\n\x1a"
+    "old tail bytes";
+const std::string kJournal = "bulletin.bbs-journal";
+
+std::string longLog(int rows) {
+  std::string log = "Quillex Started at 21:05:33 on 03-14-96\r\n";
+  for (int row = 0; row < rows; ++row) {
+    log += "Conference " + std::to_string(row) + "                          12         4    0\r\n";
+  }
+  return log + "Quillex Ended at 21:19:02 on 03-14-96\r\n";
+}
+
+void prepare(const TemporaryDirectory& dir, const std::string& log) {
+  writeFile(dir / "PARMODEN.CFG", kConfig);
+  writeFile(dir / "toss.log", log);
+  writeFile(dir / "bulletin.bbs", kOldBulletin);
+}
+
+// The bulletin a plain run makes of the log from the old one.
+std::string expectedBulletin(const std::string& log) {
+  TemporaryDirectory dir;
+  prepare(dir, log);
+  EXPECT_EQ(runChild(inDirectory(dir.path())).exitStatus, 0);
+  return readFile(dir / "bulletin.bbs");
+}
+
+// A run under the option in its own session, without a terminal, as an event starts it.
+pid_t startRun(const fs::path& directory) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    int nothing = ::open("/dev/null", O_RDWR);
+    ::dup2(nothing, 0);
+    ::dup2(nothing, 1);
+    ::dup2(nothing, 2);
+    ::setsid();
+    if (::chdir(directory.c_str()) == 0)
+      ::execl(PARMODEN_BINARY, "parmoden", "--exactly-once", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return child;
+}
+
+int waitForEnd(pid_t child) {
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+// Waits until the run has appended more than the old bulletin held, or has ended.
+bool waitUntilAppending(pid_t child, const fs::path& bulletin) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    if (fs::file_size(bulletin, error) > kOldBulletin.size() + 4096) return true;
+    if (::waitpid(child, nullptr, WNOHANG) == child) return false;
+    std::this_thread::sleep_for(200us);
+  }
+  return false;
+}
+
+ChildOptions exactlyOnceIn(const fs::path& directory) {
+  ChildOptions options = inDirectory(directory);
+  options.arguments = {"--exactly-once"};
+  options.hangGuardSeconds = 120;
+  return options;
+}
+
+TEST(ExactlyOnceKill, ASignalThatEndsARunPutsTheBulletinBackAtOnceAndTheNextRunAppendsItAll) {
+  const std::string log = longLog(20000);
+  const std::string expected = expectedBulletin(log);
+  struct Case {
+    int signal;
+    bool putBackAtOnce;  // a signal that can be caught; SIGKILL is left to the next run
+  };
+  for (const Case& c : {Case{SIGTERM, true}, Case{SIGHUP, true}, Case{SIGQUIT, true},
+                        Case{SIGUSR1, true}, Case{SIGALRM, true}, Case{SIGKILL, false}}) {
+    SCOPED_TRACE(strsignal(c.signal));
+    TemporaryDirectory dir;
+    prepare(dir, log);
+    pid_t run = startRun(dir.path());
+    ASSERT_TRUE(waitUntilAppending(run, dir / "bulletin.bbs"));
+    ::kill(run, c.signal);
+    int status = waitForEnd(run);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    if (c.putBackAtOnce) {
+      EXPECT_EQ(readFile(dir / "bulletin.bbs"), kOldBulletin);
+      EXPECT_FALSE(fs::exists(dir / kJournal));
+    } else {
+      EXPECT_TRUE(fs::exists(dir / kJournal));
+    }
+    EXPECT_FALSE(fs::exists(dir / "PARMODEN.POS"));
+    ChildOutcome next = runChild(exactlyOnceIn(dir.path()));
+    EXPECT_EQ(next.exitStatus, 0) << next.standardError;
+    EXPECT_EQ(readFile(dir / "bulletin.bbs"), expected);
+    EXPECT_FALSE(fs::exists(dir / kJournal));
+    // And a run after that finds nothing new.
+    EXPECT_EQ(runChild(exactlyOnceIn(dir.path())).exitStatus, 0);
+    EXPECT_EQ(readFile(dir / "bulletin.bbs"), expected);
+  }
+}
+
+// Ctrl-C never stops a run, with the option or without.
+TEST(ExactlyOnceKill, AnInterruptIsIgnoredAndTheRunFinishes) {
+  const std::string log = longLog(20000);
+  TemporaryDirectory dir;
+  prepare(dir, log);
+  pid_t run = startRun(dir.path());
+  ASSERT_TRUE(waitUntilAppending(run, dir / "bulletin.bbs"));
+  ::kill(run, SIGINT);
+  int status = waitForEnd(run);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"), expectedBulletin(log));
+  EXPECT_TRUE(fs::exists(dir / "PARMODEN.POS"));
+}
+
+// Killed while another run holds the bulletin, before anything was written.
+TEST(ExactlyOnceKill, ARunKilledWhileItWaitsForTheBulletinLeavesNothingBehind) {
+  const std::string log = longLog(10);
+  TemporaryDirectory dir;
+  prepare(dir, log);
+  int holder = ::open((dir / "bulletin.bbs").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  pid_t run = startRun(dir.path());
+  std::this_thread::sleep_for(300ms);
+  ::kill(run, SIGKILL);
+  waitForEnd(run);
+  ::close(holder);
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"), kOldBulletin);
+  EXPECT_FALSE(fs::exists(dir / kJournal));
+  EXPECT_EQ(runChild(exactlyOnceIn(dir.path())).exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"), expectedBulletin(log));
+}
+
+TEST(ExactlyOnceKill, KillsAtRandomMomentsLeaveExactlyOneCopyAfterTheNextRun) {
+  const std::string log = longLog(4000);
+  const std::string expected = expectedBulletin(log);
+  // How long a whole run takes here, so that the kills fall before, in and after it.
+  TemporaryDirectory timing;
+  prepare(timing, log);
+  const auto start = std::chrono::steady_clock::now();
+  waitForEnd(startRun(timing.path()));
+  const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::mt19937 random(20261224);
+  std::uniform_int_distribution<long> moment(0, runTime.count() * 5 / 4);
+  for (int trial = 0; trial < 24; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    TemporaryDirectory dir;
+    prepare(dir, log);
+    pid_t run = startRun(dir.path());
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    ::kill(run, trial % 2 == 0 ? SIGKILL : SIGTERM);
+    waitForEnd(run);
+    ChildOutcome next = runChild(exactlyOnceIn(dir.path()));
+    EXPECT_EQ(next.exitStatus, 0) << next.standardError;
+    EXPECT_EQ(readFile(dir / "bulletin.bbs"), expected);
+    EXPECT_FALSE(fs::exists(dir / kJournal));
+  }
+}
+
+// A run that fails half-way takes its lines back and keeps the record, so the run after the
+// mending appends the log once.
+TEST(ExactlyOnceFailure, AFailedRunAppendsNothingAndTheRunAfterTheRepairAppendsItAll) {
+  const std::string good = longLog(50);
+  const std::string log = good + std::string(32751, 'x') + "\r\n";
+  TemporaryDirectory dir;
+  prepare(dir, log);
+  ChildOutcome failed = runChild(exactlyOnceIn(dir.path()));
+  EXPECT_EQ(failed.exitStatus, 15);
+  EXPECT_EQ(failed.standardError, "Error 15 at pgm-ctr: 629\n");
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"), kOldBulletin);
+  EXPECT_FALSE(fs::exists(dir / kJournal));
+  ChildOutcome again = runChild(exactlyOnceIn(dir.path()));
+  EXPECT_EQ(again.exitStatus, 15);
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"), kOldBulletin);
+  writeFile(dir / "toss.log", good);
+  EXPECT_EQ(runChild(exactlyOnceIn(dir.path())).exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"), expectedBulletin(good));
+}
+
+TEST(ExactlyOnceCheck, TellsWhereTheNextRunStartsAndWhetherARunWaitsToBeTakenBack) {
+  const std::string log = longLog(20000);
+  TemporaryDirectory dir;
+  prepare(dir, log);
+  ChildOptions check = exactlyOnceIn(dir.path());
+  check.arguments = {"--check", "--exactly-once"};
+  EXPECT_NE(runChild(check).standardOutput.find("the next run starts at the log's start"),
+            std::string::npos);
+  pid_t run = startRun(dir.path());
+  ASSERT_TRUE(waitUntilAppending(run, dir / "bulletin.bbs"));
+  ::kill(run, SIGKILL);
+  waitForEnd(run);
+  ChildOutcome waiting = runChild(check);
+  EXPECT_NE(waiting.standardOutput.find("the next run first puts the bulletin back to its " +
+                                        std::to_string(kOldBulletin.size()) + " bytes"),
+            std::string::npos)
+      << waiting.standardOutput;
+  EXPECT_EQ(runChild(exactlyOnceIn(dir.path())).exitStatus, 0);
+  ChildOutcome after = runChild(check);
+  EXPECT_NE(after.standardOutput.find("the next run starts at byte " + std::to_string(log.size())),
+            std::string::npos)
+      << after.standardOutput;
+  EXPECT_NE(after.standardOutput.find("none; no run waits"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace parmoden::testing
