@@ -1,11 +1,12 @@
 #!/bin/sh
-# Runs the shipped event script with the built parmoden on copies of the example, through a good
-# run and a failed one, and the shipped logrotate snippet on a bulletin past its size.
+# Drives the shipped event script with the built parmoden through a BBS's mail cycle in a scratch
+# directory: mail runs that add to the log or start a new one, a failure and a kill between them;
+# at the end the bulletin holds every mail run's lines once, in order. Then the shipped logrotate
+# snippet on a bulletin past its size.
 # Usage: event-script-test.sh EXAMPLE_DIR PARMODEN_BINARY
 set -u
 example=$(realpath "$1")
-PARMODEN=$(realpath "$2")
-export PARMODEN
+binary=$(realpath "$2")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -14,30 +15,94 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Runs the event script in DIR; its standard error goes to DIR/event.err.
-run_event() {
-  PARMODEN_DIR=$1 setsid --wait sh "$example/after-mail-run.sh" </dev/null >/dev/null 2>"$1/event.err"
+# parmoden, through a wrapper that leaves its process number for the kill below.
+cat >"$scratch/parmoden" <<WRAPPER
+#!/bin/sh
+echo \$\$ >"$scratch/parmoden.pid"
+exec "$binary" "\$@"
+WRAPPER
+chmod +x "$scratch/parmoden"
+PARMODEN=$scratch/parmoden
+export PARMODEN
+
+bbs=$scratch/bbs
+mkdir -p "$bbs/mail" "$bbs/tosser" "$bbs/text"
+# The log lies in the mail program's directory, the bulletin in the BBS's text directory.
+sed -e 's|^toss\.log|../tosser/toss.log|' -e 's|^bulletin\.bbs|../text/bullet5.bbs|' \
+  "$example/PARMODEN.CFG" >"$bbs/mail/PARMODEN.CFG"
+log=$bbs/tosser/toss.log
+bulletin=$bbs/text/bullet5.bbs
+
+# The example's mail run with the date of day N, so every run's lines can be told apart.
+mail_run() {
+  sed "s/03-14-96/03-$1-96/g" "$example/toss.log"
+}
+# Every mail run the bulletin must hold, in order.
+: >"$scratch/all.log"
+record() {
+  cat >>"$scratch/all.log"
 }
 
-good=$scratch/good
-cp -r "$example" "$good"
-run_event "$good"
-status=$?
-[ "$status" -eq 0 ] || fail "good run: exit status $status, $(cat "$good/event.err")"
-[ -s "$good/bulletin.bbs" ] || fail "good run: no bulletin"
-[ ! -e "$good/toss.log" ] || fail "good run: the log was not moved aside"
-cmp -s "$example/toss.log" "$good/toss.log.old" || fail "good run: toss.log.old is not the log"
+# Runs the event script; its standard error goes to event.err. Gives its exit status.
+run_event() {
+  PARMODEN_DIR=$bbs/mail setsid --wait sh "$example/after-mail-run.sh" \
+    </dev/null >/dev/null 2>"$scratch/event.err"
+}
 
-# The bulletin's directory is missing (error 76): nothing is appended and the log stays.
-failed=$scratch/failed
-cp -r "$example" "$failed"
-sed 's|^bulletin\.bbs|missing/bulletin.bbs|' "$example/PARMODEN.CFG" >"$failed/PARMODEN.CFG"
-run_event "$failed"
+expect_status() {
+  run_event
+  status=$?
+  [ "$status" -eq "$1" ] || fail "$2: exit status $status, expected $1: $(cat "$scratch/event.err")"
+}
+
+# 1. The first mail run starts the log.
+mail_run 10 | tee "$log" | record
+expect_status 0 "first mail run"
+# 2. The next mail run appends to the same log; the event script runs twice.
+mail_run 11 | tee -a "$log" | record
+expect_status 0 "a log that grew"
+expect_status 0 "a second call with nothing new"
+# 3. The mail program starts a new log.
+mv "$log" "$log.old"
+mail_run 12 | tee "$log" | record
+expect_status 0 "a new log"
+# 4. A mail run leaves a line too long for the bulletin: the call fails and appends nothing, the
+#    sysop mends the log, and the next call appends the run.
+before=$(cksum <"$bulletin")
+mail_run 13 >"$scratch/run13.log"
+{ cat "$scratch/run13.log"; head -c 32751 /dev/zero | tr '\0' x; printf '\r\n'; } >>"$log"
+expect_status 15 "a line too long"
+[ "$(cksum <"$bulletin")" = "$before" ] || fail "a failed call changed the bulletin"
+grep -q 'the bulletin is as it was' "$scratch/event.err" || fail "a failed call said nothing"
+truncate -s -32753 "$log"
+record <"$scratch/run13.log"
+expect_status 0 "the mended log"
+# 5. A long mail run, and parmoden killed while it appends; the next call takes it back and
+#    appends the run once.
+i=0
+while [ "$i" -lt 300 ]; do mail_run 14; i=$((i + 1)); done | tee -a "$log" | record
+size=$(wc -c <"$bulletin")
+rm -f "$scratch/parmoden.pid"
+run_event &
+event=$!
+tries=0
+while [ "$(wc -c <"$bulletin")" -le "$((size + 4096))" ] && [ "$tries" -lt 5000 ]; do
+  tries=$((tries + 1))
+done
+kill -KILL "$(cat "$scratch/parmoden.pid")" 2>/dev/null
+wait "$event"
 status=$?
-[ "$status" -eq 76 ] || fail "failed run: exit status $status, expected 76"
-cmp -s "$example/toss.log" "$failed/toss.log" || fail "failed run: the log was not kept"
-[ ! -e "$failed/toss.log.old" ] || fail "failed run: the log was moved aside"
-grep -q 'toss.log is kept' "$failed/event.err" || fail "failed run: no word of the kept log"
+[ "$status" -eq 137 ] || [ "$status" -eq 0 ] || fail "killed call: exit status $status"
+expect_status 0 "the call after the kill"
+
+# The bulletin holds what one plain run over all the mail runs gives, from an empty bulletin.
+plain=$scratch/plain
+mkdir "$plain"
+cp "$example/PARMODEN.CFG" "$plain/"
+cp "$scratch/all.log" "$plain/toss.log"
+(cd "$plain" && "$binary" </dev/null >/dev/null 2>&1) || fail "the plain run failed"
+cmp -s "$plain/bulletin.bbs" "$bulletin" || fail "the bulletin does not hold every mail run once"
+[ ! -e "$bulletin-journal" ] || fail "a journal was left beside the bulletin"
 
 # logrotate rotates a bulletin past 64 KiB and leaves an empty one in its place.
 rotated=$scratch/rotated
