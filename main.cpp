@@ -7,6 +7,7 @@
 #include "platform/posix_file_probe.h"
 #include "platform/posix_file_system.h"
 #include "platform/signal_guards.h"
+#include "platform/standard_descriptors.h"
 #include "platform/terminal_console.h"
 #include "run/command_line.h"
 #include "run/run_driver.h"
@@ -40,6 +41,7 @@ int checkConfiguration(run::RunOptions options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::occupyClosedStandardDescriptors();  // before anything is opened
   platform::ignoreBrokenPipes();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const run::RunOptions options{run::exactlyOnceFrom(arguments)};

@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -250,14 +251,30 @@ class AtxcatRuns : public ::testing::Test {
     runCommand("script -qec \"'" ATXCAT_BINARY "' " + arguments + "\" /dev/null", "/dev/null");
   }
 
+  // Runs atxcat as run does, then closes the descriptor that the shell's redirection names
+  // ("<&-", ">&-" or "2>&-"), as a scheduler may start it.
+  void runWithClosed(const std::string& arguments, const std::string& closing) {
+    runCommand("'" ATXCAT_BINARY "' " + arguments, "/dev/null", closing);
+  }
+
+  // Every name in the directory, with the bytes of each file.
+  std::map<std::string, std::string> directoryContents() {
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
+      contents[entry.path().filename().string()] = readFile(entry.path().filename().string());
+    }
+    return contents;
+  }
+
   std::string standardOutput;
   std::string standardError;
   int exitStatus = -1;
 
  private:
-  void runCommand(const std::string& command, const std::string& input) {
+  void runCommand(const std::string& command, const std::string& input,
+                  const std::string& closing = "") {
     std::string line = "cd '" + directory_.string() + "' && " + command + " < " + input +
-                       " > out 2> err; echo $? > status";
+                       " > out 2> err " + closing + "; echo $? > status";
     ASSERT_EQ(std::system(line.c_str()), 0) << line;
     standardOutput = readFile("out");
     standardError = readFile("err");
@@ -345,6 +362,35 @@ TEST_F(AtxcatRuns, AnAnsiFileIsNotWrittenToATerminal) {
   runOnATerminal("hostile.bbs");
   EXPECT_EQ(standardOutput, "←]0;owned•");
   EXPECT_EQ(exitStatus, 0);
+}
+
+// Started with a standard descriptor closed, atxcat still finds reading or writing there refused
+// and says so, and no file is written or left behind: the file it shows is not standard output.
+TEST_F(AtxcatRuns, AClosedStandardDescriptorIsStillRefusedAndNoFileIsWritten) {
+  writeFile("bulletin.bbs", kLongBulletin);
+  struct ClosedCase {
+    const char* closing;
+    const char* arguments;
+    std::string shown;
+    std::string report;
+  };
+  for (const ClosedCase& closed : {
+           ClosedCase{"<&-", "bulletin.bbs -", kLongShown,
+                      "atxcat: standard input: cannot read: Bad file descriptor\n"},
+           ClosedCase{">&-", "bulletin.bbs", "", "atxcat: cannot write to standard output\n"},
+           ClosedCase{"2>&-", "bulletin.bbs missing.bbs", kLongShown, ""},
+       }) {
+    runWithClosed(closed.arguments, closed.closing);
+    EXPECT_EQ(standardOutput, closed.shown) << closed.closing;
+    EXPECT_EQ(standardError, closed.report) << closed.closing;
+    EXPECT_EQ(exitStatus, 1) << closed.closing;
+    EXPECT_EQ(directoryContents(),
+              (std::map<std::string, std::string>{{"bulletin.bbs", kLongBulletin},
+                                                  {"err", standardError},
+                                                  {"out", standardOutput},
+                                                  {"status", "1\n"}}))
+        << closed.closing;
+  }
 }
 
 TEST_F(AtxcatRuns, AFileNamedLikeAnOptionAfterTheEndOfOptions) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "atxcat/colour_code_filter.h"
+#include "platform/standard_descriptors.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ bool showFile(const std::string& file, ColourCodeFilter& filter) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a file must not become standard output or error.
+  parmoden::platform::occupyClosedStandardDescriptors();
   std::ios::sync_with_stdio(false);
   Options options = readOptions(argc, argv);
   if (!options.mistake.empty()) {

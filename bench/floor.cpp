@@ -1,8 +1,8 @@
 // The floor of the benchmark: a run that makes exactly the system calls parmoden has to make for
-// a log (ignore broken pipes, Ctrl+Break and the file-size signal, try the console, read the
-// configuration and the log in 128-byte blocks with one seek and one read each, open and lock the
-// bulletin and search its end marker one byte at a time, one write per text, per piece of up to 16
-// spaces and per line end)
+// a log (see that standard input, output and error are open, ignore broken pipes, Ctrl+Break and
+// the file-size signal, try the console, read the configuration and the log in 128-byte blocks
+// with one seek and one read each, open and lock the bulletin and search its end marker one byte
+// at a time, one write per text, per piece of up to 16 spaces and per line end)
 // and does as little as possible in between: no buffer is cleared, nothing is built at start-up,
 // line ends are found with memchr, and the check that the bulletin is not the log uses the
 // descriptors' details that the device checks fetched anyway. It is linked as parmoden is, so both
@@ -11,6 +11,7 @@
 // them, ends it with status 1.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -307,6 +308,16 @@ void translateLine(std::string_view line, const Config& c, Bulletin& out) {
 }  // namespace
 
 int main() {
+  // A file opened on a closed standard descriptor would get what is written there: one poll for
+  // the three, and /dev/null on each closed one.
+  std::array<pollfd, 3> standard{
+      {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}}};
+  if (::poll(standard.data(), standard.size(), 0) < 0) fail("poll");
+  for (const pollfd& entry : standard) {
+    if ((entry.revents & POLLNVAL) == 0) continue;
+    int mode = entry.fd == STDIN_FILENO ? O_WRONLY : O_RDONLY;
+    if (::open("/dev/null", mode | O_NOCTTY) != entry.fd) fail("/dev/null");
+  }
   // A report into a closed pipe must still end the run with its number.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGINT, SIG_IGN);

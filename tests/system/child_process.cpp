@@ -71,6 +71,7 @@ struct StartPipes {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
+  for (int descriptor : options.closedDescriptors) ::close(descriptor);
   ::execv(argv.front(), argv.data());
   ::_exit(127);
 }

@@ -42,6 +42,9 @@ struct ChildOptions {
   // With this set, a small shell starts the program as its own child, so that peakMemoryKib is
   // the program's alone.
   bool peakMemoryOfProgramAlone = false;
+  // Closed in the child just before the exec, as a scheduler or a daemon may start a program with
+  // standard input, output or error closed.
+  std::vector<int> closedDescriptors = {};
 };
 
 inline ChildOptions inDirectory(const std::filesystem::path& directory) {

@@ -1,0 +1,62 @@
+#include "platform/standard_descriptors.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace parmoden::platform {
+namespace {
+
+constexpr int kStandardCount = 3;
+
+int openRetrying(const char* path, int flags) {
+  for (;;) {
+    int descriptor = ::open(path, flags | O_NOCTTY);
+    if (descriptor >= 0 || errno != EINTR) return descriptor;
+  }
+}
+
+// Something that holds the number and takes no bytes: a read or a write there fails (EBADF).
+// Without /dev/null (a bare chroot), a path descriptor of the root directory, which needs no
+// permission and refuses reading and writing alike. No O_CLOEXEC: these are the standard
+// descriptors, as a child would expect them.
+void occupy(int descriptor) {
+  int opened = openRetrying("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+  if (opened < 0) opened = openRetrying("/", O_PATH | O_DIRECTORY);
+  // Only when no descriptor can be made at all (no free number, the system's table full): the
+  // run's own opens are then refused as well.
+  if (opened < 0) return;
+  // The lower numbers are open by now, so the open gave this one, unless one of them could not be
+  // occupied.
+  if (opened != descriptor) {
+    ::dup2(opened, descriptor);
+    ::close(opened);
+  }
+}
+
+}  // namespace
+
+void occupyClosedStandardDescriptors() {
+  // One call for the three, so a run pays one call: a closed descriptor answers POLLNVAL, and a
+  // timeout of 0 never waits.
+  std::array<pollfd, kStandardCount> standard{};
+  for (int descriptor = 0; descriptor < kStandardCount; ++descriptor) {
+    standard[descriptor].fd = descriptor;
+  }
+  int polled = -1;
+  do {
+    polled = ::poll(standard.data(), standard.size(), 0);
+  } while (polled < 0 && errno == EINTR);
+  for (const pollfd& entry : standard) {
+    // Only a limit of fewer than three open files, or no memory, refuses the poll: then each is
+    // asked alone.
+    bool closed = polled >= 0 ? (entry.revents & POLLNVAL) != 0
+                              : ::fcntl(entry.fd, F_GETFD) < 0 && errno == EBADF;
+    if (closed) occupy(entry.fd);
+  }
+}
+
+}  // namespace parmoden::platform
