@@ -53,8 +53,8 @@ void handleEndingSignals() {
   for (int signal : kEndingSignals) {
     struct sigaction previous {};
     // A signal the caller chose to ignore stays ignored.
-    if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal, &action, nullptr);
+    if (::sigaction(signal, &action, &previous) == 0 && previous.sa_handler == SIG_IGN)
+      ::sigaction(signal, &previous, nullptr);
   }
 }
 
