@@ -231,6 +231,34 @@ TEST(ExactlyOnce, AJournalCutShortOrOfAnotherBulletinChangesNothing) {
   }
 }
 
+TEST(ExactlyOnce, APutBackThatFailsTooLeavesTheJournalAndTheReportOfTheFirstFailure) {
+  MemoryFileSystem files;
+  placeFiles(files, kFirstRun);
+  files.refusedKind = CallKind::Truncate;
+  // The fifth write to the bulletin runs out of disk.
+  std::size_t writes = 0;
+  MemoryFileSystem reference;
+  placeFiles(reference, kFirstRun);
+  runOn(reference);
+  for (std::size_t i = 0; i < reference.calls.size(); ++i) {
+    if (reference.calls[i].kind == CallKind::Write && reference.calls[i].file == "bulletin.bbs" &&
+        ++writes == 5) {
+      files.injected = MemoryFileSystem::InjectedFault{i + 1, Fault::WriteShort, 0};
+    }
+  }
+  ASSERT_TRUE(files.injected);
+  Outcome failed = runOn(files);
+  EXPECT_EQ(failed.exitStatus, 61);
+  EXPECT_EQ(failed.console.reports, std::vector<std::string>{"Error 61 at pgm-ctr: 1673"});
+  EXPECT_TRUE(files.files.contains(kJournal));
+  EXPECT_FALSE(files.files.contains(once::kRecordName));
+  files.refusedKind.reset();
+  files.injected.reset();
+  EXPECT_EQ(runOn(files).exitStatus, 0);
+  EXPECT_EQ(files.files["bulletin.bbs"], appended(kFirstRun));
+  EXPECT_FALSE(files.files.contains(kJournal));
+}
+
 // Every call of a run under the option fails in turn. A failure leaves the bulletin and the record
 // as they were, with the journal gone; where the plain run makes the same call, the report is the
 // one the plain run gives.

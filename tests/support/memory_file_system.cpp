@@ -47,10 +47,12 @@ std::size_t MemoryFileSystem::callsOf(CallKind kind) const {
 }
 
 std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
+  const CallKind kind = call.kind;
   ++callCount;
   if (recordsCalls) calls.push_back(std::move(call));
   shortenThisWrite_ = false;
   deviceErrorThisCall_ = false;
+  if (refusedKind == kind) return refusal(os_error::kAccessDenied);
   if (!injected || injected->callNumber != callCount) return std::nullopt;
   switch (injected->fault) {
     case Fault::Refuse:

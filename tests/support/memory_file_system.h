@@ -77,6 +77,8 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   bool recordsCalls = true;
 
   std::optional<InjectedFault> injected;
+  // Every call of this kind is refused as access denied, besides the injected fault.
+  std::optional<CallKind> refusedKind;
   std::size_t callCount = 0;
   std::vector<Call> calls;
   std::map<std::size_t, std::string> writtenByCall;  // the bytes each write put in a file
