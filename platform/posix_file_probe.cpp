@@ -68,6 +68,8 @@ OsResult<DeviceKind> PosixFileProbe::probeExisting(const std::string& path, Acce
       return OsResult<DeviceKind>::refusal(notFoundCode(path), {SystemCall::Open, ENOENT});
     return refusalOf<DeviceKind>(errno, SystemCall::Open);
   }
+  // open(2) refuses a socket, for reading as for writing.
+  if (S_ISSOCK(info.st_mode)) return refusalOf<DeviceKind>(ENXIO, SystemCall::Open);
   bool writing = access == Access::ReadWrite;
   // open(2) for writing refuses a directory with EISDIR, which the file services call access
   // denied; for reading it opens, and the first read fails.

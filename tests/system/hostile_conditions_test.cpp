@@ -2,8 +2,14 @@
 // a limit on the file size, a log that is still being written into a pipe, a log of hundreds of
 // megabytes, and files full of bytes that no configuration or log should hold.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/loop.h>
+#include <linux/major.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,6 +119,91 @@ TEST(HostileConditions, ReadOnlyBulletinGives75At575AlsoForTheSuperUser) {
   EXPECT_EQ(outcome.standardError, "Error 75 at pgm-ctr: 575\n");
   EXPECT_EQ(outcome.exitStatus, 75);
   EXPECT_EQ(readFile(dir / "bulletin.bbs"), kOldBulletin);
+}
+
+// A loop device that no file backs: a disk with nothing on it, so a run that wrongly wrote to it
+// would harm nothing. The control device hands out a free one, making it when there is none.
+std::optional<dev_t> unusedLoopDevice() {
+  int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+  if (control < 0) return std::nullopt;
+  int index = ::ioctl(control, LOOP_CTL_GET_FREE);
+  ::close(control);
+  if (index < 0) return std::nullopt;
+  return makedev(LOOP_MAJOR, static_cast<unsigned>(index));
+}
+
+bool opensForWriting(const fs::path& path) {
+  int descriptor = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  ::close(descriptor);
+  return true;
+}
+
+struct DiskCase {
+  const char* name;
+  std::string logPath;
+  std::string bulletinPath;
+  std::string report;
+};
+
+// As root a run may open a disk for writing; an ordinary user may too where the disk's node lets
+// him (a sysop in the disk group). Either way the disk is refused before a byte of it is read or
+// written, and a check refuses it without opening it.
+TEST(HostileConditions, DiskAsTheBulletinOrTheLogGives54) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a device node";
+  std::optional<dev_t> disk = unusedLoopDevice();
+  if (!disk) GTEST_SKIP() << "this machine hands out no free loop device";
+  for (const DiskCase& c : {DiskCase{"bulletin", "toss.log", "disk", "Error 54 at pgm-ctr: 575"},
+                            DiskCase{"log", "disk", "bulletin.bbs", "Error 54 at pgm-ctr: 551"}}) {
+    for (std::optional<uid_t> user : {std::optional<uid_t>(), std::optional(kUnprivilegedUser)}) {
+      SCOPED_TRACE(std::string(c.name) + (user ? " as an ordinary user" : " as root"));
+      TemporaryDirectory dir;
+      writeFile(dir / "PARMODEN.CFG", c.logPath + "\r\n" + c.bulletinPath + "\r\n" + kColours);
+      writeFile(dir / "toss.log", exampleLog());
+      ASSERT_EQ(::mknod((dir / "disk").c_str(), S_IFBLK | 0666, *disk), 0);
+      ASSERT_EQ(::chmod((dir / "disk").c_str(), 0666), 0);
+      if (!opensForWriting(dir / "disk")) GTEST_SKIP() << "loop devices cannot be opened here";
+      ChildOptions options = guardedIn(dir.path());
+      if (user) {
+        fs::permissions(dir.path(), fs::perms::all);
+        if (auto reason = whyUserCannotRunIn(dir.path(), *user)) GTEST_SKIP() << *reason;
+        options.userId = user;
+      }
+
+      ChildOutcome run = runChild(options);
+      options.arguments = {"--check"};
+      ChildOutcome check = runChild(options);
+
+      EXPECT_EQ(run.standardError, c.report + "\n");
+      EXPECT_EQ(run.exitStatus, 54);
+      EXPECT_EQ(check.exitStatus, 54) << check.standardOutput;
+      EXPECT_NE(check.standardOutput.find(", Error 54: "), std::string::npos)
+          << check.standardOutput;
+      EXPECT_FALSE(fs::exists(dir / "bulletin.bbs"));
+    }
+  }
+}
+
+// /dev/null says that a byte is waiting and then reads none; a terminal says that none is waiting.
+// Both are a log that has ended.
+TEST(HostileConditions, DeviceWithNothingToReadIsAnEmptyLog) {
+  int terminal = -1;
+  int user = -1;
+  char terminalName[256] = {};
+  ASSERT_EQ(::openpty(&terminal, &user, terminalName, nullptr, nullptr), 0);
+  for (const std::string& device : {std::string("/dev/null"), std::string(terminalName)}) {
+    TemporaryDirectory dir;
+    writeFile(dir / "PARMODEN.CFG", device + "\r\nbulletin.bbs\r\n" + kColours);
+
+    ChildOutcome outcome = runChild(guardedIn(dir.path()));
+
+    EXPECT_EQ(outcome.standardError, "") << device;
+    EXPECT_EQ(outcome.exitStatus, 0) << device;
+    EXPECT_TRUE(fs::exists(dir / "bulletin.bbs")) << device;
+    EXPECT_EQ(readFile(dir / "bulletin.bbs"), "") << device;
+  }
+  ::close(user);
+  ::close(terminal);
 }
 
 // A limit on the file size that the next line would start at: the write is refused with EFBIG
