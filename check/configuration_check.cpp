@@ -25,6 +25,9 @@ StepFailure stepFailureOf(const failure::RunError& error) {
     failure.cause =
         std::string(error.cause().callName()) + ": " + std::strerror(error.cause().systemError);
   }
+  if (error.cause().rule != platform::OpenRule::None) {
+    failure.cause += "; " + std::string(platform::openRuleText(error.cause().rule));
+  }
   return failure;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/posix_errors.h"
 #include "platform/posix_file_info.h"
+#include "platform/shared_directory.h"
 
 namespace parmoden::platform {
 namespace {
@@ -62,6 +63,8 @@ std::vector<std::string> PosixFileProbe::namesDifferingOnlyInCase(const std::str
 }
 
 OsResult<DeviceKind> PosixFileProbe::probeExisting(const std::string& path, Access access) {
+  OsResult<LookedAtPath> looked = lookBeforeOpening(path, access);
+  if (looked.failed) return OsResult<DeviceKind>::failureOf(looked);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <sstream>
 
@@ -344,6 +345,25 @@ TEST(ConfigurationCheck, WarnsThatARunWaitsForTheWriterOfANamedPipe) {
     printReport(report, out);
     EXPECT_NE(out.str().find(c.logLine), std::string::npos) << out.str();
   }
+}
+
+// Where the permission bits would let the open through, the rule that refused it is named.
+TEST(ConfigurationCheck, NamesTheSharedDirectoryRuleThatRefusedAnOpen) {
+  MemoryFileSystem files = filesWithConfig(joined(standardLines()));
+  ProbeStandIn probe(files);
+  probe.answers["bulletin.bbs"] =
+      Probed::refusal(platform::os_error::kAccessDenied,
+                      platform::SystemCause(platform::SystemCall::Open, EACCES,
+                                            platform::OpenRule::FileOfAnotherUser));
+  CheckReport report = check(files, probe).report;
+  EXPECT_EQ(report.exitStatus(), 75);
+  std::ostringstream out;
+  printReport(report, out);
+  EXPECT_NE(out.str().find("(open: Permission denied; a file in a sticky, world-writable "
+                           "directory is written only when the directory's owner or this user "
+                           "owns it)\n"),
+            std::string::npos)
+      << out.str();
 }
 
 TEST(ConfigurationCheck, TellsAnEmptyLog) {
