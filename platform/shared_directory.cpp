@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "platform/posix_errors.h"
 
@@ -48,10 +49,10 @@ std::optional<struct stat> sharedDirectoryOf(const std::string& path) {
   return directory;
 }
 
-std::optional<std::string> linkTarget(const std::string& link, const struct stat& info) {
-  std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+// Not sized by the link's st_size, which some file systems, /proc among them, give as 0.
+std::optional<std::string> linkTarget(const std::string& link) {
+  std::string target(PATH_MAX, '\0');
   ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
-  // A link that grew since it was looked at is left to the open.
   if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
   target.resize(static_cast<std::size_t>(length));
   return target;
@@ -112,7 +113,7 @@ class PathWalk {
         return;
       }
     }
-    std::optional<std::string> target = linkTarget(link, entry);
+    std::optional<std::string> target = linkTarget(link);
     if (!target || target->empty()) {
       stopped = true;
       return;
