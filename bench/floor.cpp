@@ -1,8 +1,9 @@
 // The floor of the benchmark: a run that makes exactly the system calls parmoden has to make for
 // a log (see that standard input, output and error are open, ignore broken pipes, Ctrl+Break and
-// the file-size signal, try the console, read the configuration and the log in 128-byte blocks
-// with one seek and one read each, open and lock the bulletin and search its end marker one byte
-// at a time, one write per text, per piece of up to 16 spaces and per line end)
+// the file-size signal, try the console, look at each name of a path before opening it, read the
+// configuration and the log in 128-byte blocks with one seek and one read each, open and lock the
+// bulletin and search its end marker one byte at a time, one write per text, per piece of up to
+// 16 spaces and per line end)
 // and does as little as possible in between: no buffer is cleared, nothing is built at start-up,
 // line ends are found with memchr, and the check that the bulletin is not the log uses the
 // descriptors' details that the device checks fetched anyway. It is linked as parmoden is, so both
@@ -71,7 +72,25 @@ bool isSameFile(const struct stat& first, const struct stat& second) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// What another user may have left in a shared directory is looked at before the open: each name
+// of the path, and the directory of a file that is missing, not this user's or hard-linked. The
+// floor follows no link and judges nothing; the benchmark's paths hold none.
+void lookBeforeOpening(const std::string& path) {
+  struct stat entry;
+  int found = -1;
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    found = ::lstat(path.substr(0, end).c_str(), &entry);
+    if (end == std::string::npos) break;
+  }
+  if (found == 0 && entry.st_uid == ::geteuid() && entry.st_nlink == 1) return;
+  std::size_t slash = path.rfind('/');
+  std::string directory =
+      slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
+  ::stat(directory.c_str(), &entry);
+}
+
 int openExisting(const std::string& path, int access) {
+  lookBeforeOpening(path);
   int fd = ::open(path.c_str(), access | kOpenFlags);
   if (fd < 0) fail(path.c_str());
   return fd;
@@ -207,6 +226,7 @@ std::size_t findAppendStart(int fd) {
 }
 
 int openAppend(const std::string& path, const struct stat& log) {
+  lookBeforeOpening(path);
   int fd = ::open(path.c_str(), O_RDWR | kOpenFlags);
   if (fd < 0) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
   if (fd < 0) fail(path.c_str());

@@ -11,6 +11,11 @@ namespace {
   failure::raiseRunError(failure::error_number::kDeviceNotFile);
 }
 
+// Neither a terminal nor a disk itself is a file that a bulletin can be appended to.
+bool isDevice(platform::DeviceKind kind) {
+  return kind == platform::DeviceKind::CharacterDevice || kind == platform::DeviceKind::BlockDevice;
+}
+
 }  // namespace
 
 void BulletinWriter::openAppend(const std::string& path) {
@@ -20,7 +25,7 @@ void BulletinWriter::openAppend(const std::string& path) {
   name_ = prepared.name;
   file_ = failure::valueOrRaise(files_.describe(handle_));
   column_ = 0;
-  if (file_.kind == platform::DeviceKind::CharacterDevice) refuseDevice();
+  if (isDevice(file_.kind)) refuseDevice();
   // Runs side by side each see the bulletin as the one before left it, end marker and all.
   failure::valueOrRaise(files_.lockForAppending(handle_));
   startAppending();

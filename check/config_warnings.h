@@ -20,6 +20,7 @@ enum class WarningKind {
   ColourNotHexDigit,
   LogLineFeedLineEnds,
   LogWithoutLineEnd,
+  LogIsANamedPipe,
 };
 
 struct Warning {

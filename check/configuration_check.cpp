@@ -25,6 +25,9 @@ StepFailure stepFailureOf(const failure::RunError& error) {
     failure.cause =
         std::string(error.cause().callName()) + ": " + std::strerror(error.cause().systemError);
   }
+  if (error.cause().rule != platform::OpenRule::None) {
+    failure.cause += "; " + std::string(platform::openRuleText(error.cause().rule));
+  }
   return failure;
 }
 
@@ -88,6 +91,19 @@ void warnAboutLogLineEnds(const std::string& firstLine, bool endedByCarriageRetu
   }
 }
 
+// The check never opens a pipe, so it cannot meet the wait that a run's opening of one makes.
+void warnAboutNamedPipe(std::vector<Warning>& warnings) {
+  warnings.push_back({WarningKind::LogIsANamedPipe,
+                      "the log is a named pipe: a run waits in its opening (at 551), with no time "
+                      "limit, until a program opens the pipe to write the log, and reads it until "
+                      "that program closes it; see that the mail program writes to it when "
+                      "parmoden runs"});
+}
+
+bool isNamedPipe(const log::LogReader& log) {
+  return log.file() && log.file()->kind == platform::DeviceKind::Pipe;
+}
+
 // The first line is read as the run reads it, so that its line ends can be told.
 void readFirstLine(run::RunSteps& steps, CheckReport& report, LogFinding& log) {
   std::string firstLine;
@@ -125,6 +141,8 @@ void takeOpeningSteps(run::RunSteps& steps, const platform::DryRunFileSystem& dr
   if (!log.openFailure) {
     log.firstReadFailure = attempt(report, [&] { log.empty = steps.logAtEnd(); });
     log.leftUnread = contains(dryRun.leftUnread(), report.values.logPath);
+    log.namedPipe = log.leftUnread && isNamedPipe(steps.log());
+    if (log.namedPipe) warnAboutNamedPipe(report.warnings);
     if (!log.firstReadFailure && !log.empty) readFirstLine(steps, report, log);
   }
   report.log = log;
@@ -200,6 +218,9 @@ void printLog(const std::string& logPath, const LogFinding& log, std::ostream& o
   } else if (log.firstLineFailure) {
     out << "opens, but its first line cannot be read, " << failureText(*log.firstLineFailure)
         << '\n';
+  } else if (log.namedPipe) {
+    out << "is a named pipe, which a check does not open; a run waits here until a program "
+           "writes to it\n";
   } else if (log.leftUnread) {
     out << "opens; it is a pipe or a device, which a check does not read\n";
   } else {

@@ -29,6 +29,7 @@ struct LogFinding {
   std::optional<StepFailure> firstLineFailure;  // what reading the first line meets
   bool empty = false;                           // no line to translate
   bool leftUnread = false;                      // a pipe or a device, which a check does not read
+  bool namedPipe = false;                       // whose opening waits for a program to write it
 };
 
 struct BulletinFinding {

@@ -9,15 +9,19 @@
 
 namespace parmoden::input {
 
-// Reads a file through a block of 128 bytes with one byte of look-ahead. A disk file is read with
-// one seek to the block's absolute offset and one read per block; a pipe with the read alone.
+// Reads a file through a block of 128 bytes with one byte of look-ahead. A disk file (or a disk) is
+// read with one seek to the block's absolute offset and one read per block; a pipe with the read
+// alone.
 class BlockReader {
  public:
   static constexpr std::size_t kBlockSize = 128;
   static constexpr int kNoByte = -1;
 
   BlockReader(platform::FileReader& files, platform::Handle handle, platform::DeviceKind kind)
-      : files_(files), handle_(handle), seeks_(kind == platform::DeviceKind::DiskFile) {}
+      : files_(files),
+        handle_(handle),
+        seeks_(kind == platform::DeviceKind::DiskFile ||
+               kind == platform::DeviceKind::BlockDevice) {}
 
   void fillFirst();
   // Reads the block anew from the given offset of a disk file.

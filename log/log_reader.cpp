@@ -47,6 +47,10 @@ void LogReader::openFile(const std::string& name) {
   input::OpenedFile opened = input::openForReading(files_, openFiles_, name);
   handle_ = opened.handle;
   file_ = opened.info;
+  // A disk read as the log would bring whatever it holds into the bulletin that callers read.
+  if (opened.info.kind == platform::DeviceKind::BlockDevice) {
+    failure::raiseRunError(failure::error_number::kDeviceNotFile);
+  }
   if (opened.info.kind == platform::DeviceKind::CharacterDevice) {
     source_ = Source::CharacterDevice;
     failure::valueOrRaise(files_.setRawMode(handle_));
@@ -77,7 +81,7 @@ bool LogReader::atEnd() {
       return next == BlockReader::kNoByte || next == kCtrlZ;
     }
     case Source::CharacterDevice:
-      return !failure::valueOrRaise(files_.inputWaiting(handle_));
+      return deviceInputEnded();
     case Source::Keyboard:
       break;
   }
@@ -119,13 +123,34 @@ std::string_view LogReader::readBlockLine() {
   return line_.finish();
 }
 
+// A device has no size: its input has ended when none is waiting, or when a read that poll(2)
+// let through gives no byte, as /dev/null does at once. The byte read to tell is the first of the
+// next line.
+bool LogReader::deviceInputEnded() {
+  if (deviceByte_) return false;
+  if (!failure::valueOrRaise(files_.inputWaiting(handle_))) return true;
+  char byte = 0;
+  if (failure::valueOrRaise(files_.read(handle_, &byte, 1)) == 0) return true;
+  deviceByte_ = byte;
+  return false;
+}
+
+bool LogReader::readDeviceByte(char& byte) {
+  if (deviceByte_) {
+    byte = *deviceByte_;
+    deviceByte_.reset();
+    return true;
+  }
+  return failure::valueOrRaise(files_.read(handle_, &byte, 1)) != 0;
+}
+
 // A character device is read one byte per read with nothing read ahead, so an LF behind the CR
 // stays for the next line and a Ctrl-Z is used up.
 std::string_view LogReader::readDeviceLine() {
   line_.clear();
   for (;;) {
     char byte = 0;
-    if (failure::valueOrRaise(files_.read(handle_, &byte, 1)) == 0) break;
+    if (!readDeviceByte(byte)) break;
     if (byte == kCtrlZ) break;
     if (byte == kCarriageReturn) {
       endedByCarriageReturn_ = true;

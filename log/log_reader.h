@@ -44,6 +44,8 @@ class LogReader {
 
   void openFile(const std::string& name);
   std::string_view readBlockLine();
+  bool deviceInputEnded();
+  bool readDeviceByte(char& byte);
   std::string_view readDeviceLine();
 
   platform::FileReader& files_;
@@ -52,6 +54,7 @@ class LogReader {
   platform::Handle handle_ = -1;
   std::optional<platform::FileInfo> file_;
   std::optional<input::BlockReader> block_;
+  std::optional<char> deviceByte_;  // read by the end test, not yet given to a line
   bool endedByCarriageReturn_ = false;
   input::BoundedText line_;  // its room is kept from one line to the next
 };

@@ -11,8 +11,8 @@ namespace parmoden::platform {
 using Handle = int;
 
 // How a handle is read: a disk file by seek and read, a pipe by read alone, a character device
-// one byte at a time.
-enum class DeviceKind { DiskFile, Pipe, CharacterDevice };
+// one byte at a time. A block device is a whole disk, never a log or a bulletin.
+enum class DeviceKind { DiskFile, Pipe, CharacterDevice, BlockDevice };
 
 // Two handles on one file, under whatever names or links, have the same identity.
 struct FileIdentity {

@@ -86,13 +86,41 @@ constexpr std::string_view systemCallName(SystemCall call) {
   return kNames[static_cast<std::size_t>(call)];
 }
 
+// An open that the file services refuse themselves, where the kernel would refuse it only with
+// its fs.protected_symlinks or fs.protected_regular setting on.
+enum class OpenRule : std::uint8_t {
+  None,
+  LinkOfAnotherUser,
+  FileOfAnotherUser,
+  FileWithOtherLinks,
+  FileChanged,
+};
+
+constexpr std::string_view openRuleText(OpenRule rule) {
+  constexpr std::string_view kTexts[] = {
+      "",
+      "a symbolic link in a sticky, world-writable directory is followed only when the "
+      "directory's owner or this user owns it",
+      "a file in a sticky, world-writable directory is written only when the directory's owner or "
+      "this user owns it",
+      "a file in a sticky, world-writable directory is not opened while it has other hard links",
+      "the file in a sticky, world-writable directory was changed while it was opened"};
+  return kTexts[static_cast<std::size_t>(rule)];
+}
+
 // The system's own account of a failed call, for diagnostics only: the run reports numbers.
 struct SystemCause {
+  constexpr SystemCause() = default;
+  constexpr SystemCause(SystemCall failedCall, int errorCode, OpenRule brokenRule = OpenRule::None)
+      : call(failedCall), rule(brokenRule), systemError(static_cast<std::int16_t>(errorCode)) {}
+
   SystemCall call = SystemCall::None;  // None when no system call failed
+  OpenRule rule = OpenRule::None;      // the rule that refused the open, if one did
   std::int16_t systemError = 0;        // errno
 
   std::string_view callName() const { return systemCallName(call); }
 };
+static_assert(sizeof(SystemCause) == 4);
 
 // How one call of the file services ended, apart from what it gives back. A refusal carries an
 // extended error code; a device error met during the call is recorded beside the outcome, even

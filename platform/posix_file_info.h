@@ -8,6 +8,7 @@ namespace parmoden::platform {
 
 inline DeviceKind deviceKindOf(const struct stat& info) {
   if (S_ISCHR(info.st_mode)) return DeviceKind::CharacterDevice;
+  if (S_ISBLK(info.st_mode)) return DeviceKind::BlockDevice;
   if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return DeviceKind::Pipe;
   return DeviceKind::DiskFile;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/posix_errors.h"
 #include "platform/posix_file_info.h"
+#include "platform/shared_directory.h"
 
 namespace parmoden::platform {
 namespace {
@@ -62,12 +63,16 @@ std::vector<std::string> PosixFileProbe::namesDifferingOnlyInCase(const std::str
 }
 
 OsResult<DeviceKind> PosixFileProbe::probeExisting(const std::string& path, Access access) {
+  OsResult<LookedAtPath> looked = lookBeforeOpening(path, access);
+  if (looked.failed) return OsResult<DeviceKind>::failureOf(looked);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT)
       return OsResult<DeviceKind>::refusal(notFoundCode(path), {SystemCall::Open, ENOENT});
     return refusalOf<DeviceKind>(errno, SystemCall::Open);
   }
+  // open(2) refuses a socket, for reading as for writing.
+  if (S_ISSOCK(info.st_mode)) return refusalOf<DeviceKind>(ENXIO, SystemCall::Open);
   bool writing = access == Access::ReadWrite;
   // open(2) for writing refuses a directory with EISDIR, which the file services call access
   // denied; for reading it opens, and the first read fails.

@@ -13,6 +13,7 @@
 
 #include "platform/posix_errors.h"
 #include "platform/posix_file_info.h"
+#include "platform/shared_directory.h"
 #include "platform/termination_put_back.h"
 
 namespace parmoden::platform {
@@ -38,6 +39,24 @@ auto retryInterrupted(Call call) {
 
 int openFile(const std::string& path, int flags) {
   return retryInterrupted([&] { return ::open(path.c_str(), flags | kOpenFlags, kCreateMode); });
+}
+
+// The open of an existing file, past the rules of shared directories: a name there that was no
+// link when it was looked at is not followed if it has become one since.
+OsResult<Handle> openExisting(const std::string& path, int flags, Access access) {
+  OsResult<LookedAtPath> looked = lookBeforeOpening(path, access);
+  if (looked.failed) return OsResult<Handle>::failureOf(looked);
+  bool keepsItsName = looked.value.sharedDirectory && !looked.value.lastNameIsLink;
+  int descriptor = openFile(path, keepsItsName ? flags | O_NOFOLLOW : flags);
+  if (descriptor < 0 && keepsItsName && errno == ELOOP) {
+    return OsResult<Handle>::failureOf(refusalBy(OpenRule::FileChanged));
+  }
+  OsResult<Handle> result = opened(descriptor, path);
+  if (result.failed) return result;
+  OsOutcome checked = checkOpenedFile(looked.value, descriptor, access);
+  if (!checked.failed) return result;
+  ::close(descriptor);
+  return OsResult<Handle>::failureOf(checked);
 }
 
 // Kept out of the read's own path, which runs for every block of the log.
@@ -67,11 +86,11 @@ PosixFileSystem::~PosixFileSystem() {
 }
 
 OsResult<Handle> PosixFileSystem::openForReading(const std::string& path) {
-  return opened(openFile(path, O_RDONLY), path);
+  return openExisting(path, O_RDONLY, Access::Read);
 }
 
 OsResult<Handle> PosixFileSystem::openForUpdate(const std::string& path) {
-  return opened(openFile(path, O_RDWR), path);
+  return openExisting(path, O_RDWR, Access::ReadWrite);
 }
 
 OsResult<Handle> PosixFileSystem::create(const std::string& path) {

@@ -132,6 +132,7 @@ class BulletinOpenFailures : public ::testing::TestWithParam<OpenFailure> {};
 TEST_P(BulletinOpenFailures, FailWithTheirNumberAndCreateNothing) {
   MemoryFileSystem files;
   files.characterDevices.insert("/dev/null");
+  files.blockDevices.insert("/dev/loop0");
   files.files["ro.bbs"] = "old";
   files.readOnly.insert("ro.bbs");
   input::OpenFileList openFiles(files);
@@ -152,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"printer", "LPT1:", 54}, OpenFailure{"serial", "com1:", 54},
                       OpenFailure{"keyboard", "kybd:", 54}, OpenFailure{"null", "NULL:", 54},
                       OpenFailure{"characterDevice", "/dev/null", 54},
+                      OpenFailure{"blockDevice", "/dev/loop0", 54},
                       OpenFailure{"missingDirectory", "nodir/b.bbs", 76},
                       OpenFailure{"readOnly", "ro.bbs", 75}),
     [](const auto& info) { return std::string(info.param.name); });

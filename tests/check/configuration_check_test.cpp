@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <sstream>
 
@@ -218,6 +219,7 @@ TEST_P(LogAndBulletin, AreJudgedAsTheRunsOpeningStepsWouldJudgeThem) {
   files.characterDevices.insert("/dev/ttyS9");
   files.files["fifo.log"] = "never read";
   files.pipes.insert("fifo.log");
+  files.blockDevices.insert("/dev/sdb");
   files.directories.insert("logs");
   files.files["old.bbs"] = "Old news\r\n\x1a";
   ProbeStandIn probe(files);
@@ -271,7 +273,11 @@ INSTANTIATE_TEST_SUITE_P(
                   probed(DeviceKind::CharacterDevice), 0, 54, 54},
         PathsCase{"bulletinPipe", "toss.log", "b.bbs", probed(DeviceKind::Pipe), 0, 75, 75},
         PathsCase{"bulletinIsTheLog", "toss.log", "toss.log", std::nullopt, 0, 70, 70},
-        PathsCase{"logIsAPipe", "fifo.log", "b.bbs", std::nullopt, 0, 0, 0}),
+        PathsCase{"bulletinBlockDevice", "toss.log", "b.bbs", probed(DeviceKind::BlockDevice), 0,
+                  54, 54},
+        PathsCase{"logIsABlockDevice", "/dev/sdb", "b.bbs", std::nullopt, 54, 0, 54},
+        // Its opening waits for a writer, which gets a warning.
+        PathsCase{"logIsAPipe", "fifo.log", "b.bbs", std::nullopt, 0, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigurationCheck, SaysWhereItLookedAndNamesAFileThatDiffersOnlyInCase) {
@@ -306,6 +312,58 @@ TEST(ConfigurationCheck, WarnsAboutALogWithoutCrLineEnds) {
     EXPECT_EQ(checked.report.exitStatus(), c.exitStatus) << c.name;
     EXPECT_EQ(checked.handlesLeftOpen, 0u) << c.name;
   }
+}
+
+// A run's opening of a named pipe waits until a program opens it for writing, with no bound.
+TEST(ConfigurationCheck, WarnsThatARunWaitsForTheWriterOfANamedPipe) {
+  struct Case {
+    const char* name;
+    std::string logPath;
+    std::vector<WarningKind> warnings;
+    std::string logLine;
+  };
+  for (const Case& c :
+       {Case{"namedPipe",
+             "fifo.log",
+             {LogIsANamedPipe},
+             "Log \"fifo.log\": is a named pipe, which a check does not open; a run waits here "
+             "until a program writes to it\n"},
+        Case{"terminal",
+             "/dev/ttyS9",
+             {},
+             "Log \"/dev/ttyS9\": opens; it is a pipe or a device, which a check does not "
+             "read\n"}}) {
+    std::vector<std::string> lines = standardLines();
+    lines[0] = c.logPath;
+    MemoryFileSystem files = filesWithConfig(joined(lines));
+    files.files["fifo.log"] = "never read";
+    files.pipes.insert("fifo.log");
+    files.characterDevices.insert("/dev/ttyS9");
+    CheckReport report = check(files).report;
+    EXPECT_EQ(kindsOf(report.warnings), c.warnings) << c.name;
+    std::ostringstream out;
+    printReport(report, out);
+    EXPECT_NE(out.str().find(c.logLine), std::string::npos) << out.str();
+  }
+}
+
+// Where the permission bits would let the open through, the rule that refused it is named.
+TEST(ConfigurationCheck, NamesTheSharedDirectoryRuleThatRefusedAnOpen) {
+  MemoryFileSystem files = filesWithConfig(joined(standardLines()));
+  ProbeStandIn probe(files);
+  probe.answers["bulletin.bbs"] =
+      Probed::refusal(platform::os_error::kAccessDenied,
+                      platform::SystemCause(platform::SystemCall::Open, EACCES,
+                                            platform::OpenRule::FileOfAnotherUser));
+  CheckReport report = check(files, probe).report;
+  EXPECT_EQ(report.exitStatus(), 75);
+  std::ostringstream out;
+  printReport(report, out);
+  EXPECT_NE(out.str().find("(open: Permission denied; a file in a sticky, world-writable "
+                           "directory is written only when the directory's owner or this user "
+                           "owns it)\n"),
+            std::string::npos)
+      << out.str();
 }
 
 TEST(ConfigurationCheck, TellsAnEmptyLog) {

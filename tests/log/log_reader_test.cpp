@@ -132,6 +132,7 @@ class LogOpenFailures : public ::testing::TestWithParam<OpenFailure> {};
 TEST_P(LogOpenFailures, FailWithTheirNumber) {
   MemoryFileSystem files;
   files.characterDevices.insert("/dev/tty");
+  files.blockDevices.insert("/dev/sdb");
   input::OpenFileList openFiles(files);
   LogReader reader(files, openFiles);
   try {
@@ -153,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, LogOpenFailures,
                                            OpenFailure{"nullDevice", "null:", 54},
                                            OpenFailure{"printer", "Lpt2:anything", 54},
                                            OpenFailure{"screen", "SCRN:", 54},
-                                           OpenFailure{"console", "cons:", 54}),
+                                           OpenFailure{"console", "cons:", 54},
+                                           OpenFailure{"blockDevice", "/dev/sdb", 54}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogReader, KeyboardOpensButItsEndTestFailsWith54) {
@@ -180,6 +182,33 @@ TEST(LogReader, CharacterDeviceReadsByteByByteAndKeepsTheLfAfterCr) {
   while (!reader.atEnd()) lines.emplace_back(reader.readLine());
   EXPECT_EQ(lines, (std::vector<std::string>{"A", "\nB"}));
   EXPECT_EQ(files.calls[2].kind, testing::CallKind::SetRawMode);
+}
+
+// A terminal ends its input when nothing is waiting; /dev/null says a byte is waiting and then
+// reads none. Either way the end test tells the end, before a line is read.
+TEST(LogReader, CharacterDeviceEndsWhenNothingWaitsOrAReadGivesNoByte) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool readyAtTheEnd;
+    std::vector<std::string> lines;
+  };
+  for (const Case& c :
+       {Case{"nullDevice", "", true, {}}, Case{"terminalWithoutInput", "", false, {}},
+        Case{"lastLineWithoutLineEnd", "A\r\nB", true, {"A", "\nB"}},
+        Case{"lineEndLast", "A\r", true, {"A"}}, Case{"ctrlZLast", "A\x1a", true, {"A"}}}) {
+    MemoryFileSystem files;
+    files.characterDevices.insert("/dev/null");
+    files.files["/dev/null"] = c.bytes;
+    if (c.readyAtTheEnd) files.readyAtTheirEnd.insert("/dev/null");
+    input::OpenFileList openFiles(files);
+    LogReader reader(files, openFiles);
+    reader.open("/dev/null");
+    std::vector<std::string> lines;
+    while (!reader.atEnd()) lines.emplace_back(reader.readLine());
+    EXPECT_EQ(lines, c.lines) << c.name;
+    EXPECT_TRUE(reader.atEnd()) << c.name;
+  }
 }
 
 }  // namespace

@@ -78,8 +78,13 @@ OsOutcome MemoryFileSystem::refusalOfMissing(const std::string& path) const {
                                                          : os_error::kPathNotFound);
 }
 
+bool MemoryFileSystem::isDevice(const std::string& path) const {
+  return characterDevices.contains(path) || blockDevices.contains(path);
+}
+
 platform::DeviceKind MemoryFileSystem::kindOf(const std::string& path) const {
   if (characterDevices.contains(path)) return platform::DeviceKind::CharacterDevice;
+  if (blockDevices.contains(path)) return platform::DeviceKind::BlockDevice;
   if (readsAsPipe || pipes.contains(path)) return platform::DeviceKind::Pipe;
   return platform::DeviceKind::DiskFile;
 }
@@ -105,7 +110,7 @@ std::string MemoryFileSystem::fileOf(platform::Handle handle) const {
 OsResult<platform::Handle> MemoryFileSystem::open(CallKind kind, const std::string& name) {
   if (auto fault = begin({kind, name, {}})) return OsResult<platform::Handle>::failureOf(*fault);
   const std::string path = keyOf(name);
-  bool exists = files.contains(path) || characterDevices.contains(path);
+  bool exists = files.contains(path) || isDevice(path);
   if (!exists) return finish(OsResult<platform::Handle>::failureOf(refusalOfMissing(path)));
   if (kind == CallKind::OpenForUpdate && readOnly.contains(path)) {
     return finish(OsResult<platform::Handle>::refusal(os_error::kAccessDenied));
@@ -155,7 +160,8 @@ OsResult<bool> MemoryFileSystem::inputWaiting(platform::Handle handle) {
   if (auto fault = begin({CallKind::InputWaiting, {}, {}, fileOf(handle)}))
     return OsResult<bool>::failureOf(*fault);
   OpenFile& file = open_.at(handle);
-  return finish(OsResult<bool>::success(file.position < files[file.path].size()));
+  bool waiting = file.position < files[file.path].size() || readyAtTheirEnd.contains(file.path);
+  return finish(OsResult<bool>::success(waiting));
 }
 
 OsResult<std::uint64_t> MemoryFileSystem::seek(platform::Handle handle, std::uint64_t offset,
@@ -284,7 +290,7 @@ OsResult<platform::DeviceKind> MemoryFileSystem::probeExisting(const std::string
   if (auto fault = begin({CallKind::ProbeExisting, path, {}})) {
     return OsResult<platform::DeviceKind>::failureOf(*fault);
   }
-  bool exists = files.contains(path) || characterDevices.contains(path);
+  bool exists = files.contains(path) || isDevice(path);
   if (!exists) return finish(OsResult<platform::DeviceKind>::failureOf(refusalOfMissing(path)));
   if (access == platform::Access::ReadWrite && readOnly.contains(path)) {
     return finish(OsResult<platform::DeviceKind>::refusal(os_error::kAccessDenied));

@@ -70,6 +70,9 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::map<std::string, std::string> files;
   std::set<std::string> directories{"."};
   std::set<std::string> characterDevices;
+  std::set<std::string> blockDevices;
+  // Devices that poll(2) calls readable even when a read would give nothing, as /dev/null.
+  std::set<std::string> readyAtTheirEnd;
   std::set<std::string> pipes;
   std::set<std::string> readOnly;
   // Every file reads as a pipe: no seek, and a few bytes per read, as from a slow writer.
@@ -136,6 +139,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   template <typename T>
   platform::OsResult<T> finish(platform::OsResult<T> result);
   platform::OsOutcome refusalOfMissing(const std::string& path) const;
+  bool isDevice(const std::string& path) const;
   platform::DeviceKind kindOf(const std::string& path) const;
   platform::OsResult<platform::Handle> open(CallKind kind, const std::string& name);
   std::string keyOf(const std::string& path);

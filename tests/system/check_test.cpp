@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <map>
@@ -72,6 +77,19 @@ void danglingLinkAsBulletin(const fs::path& directory) {
   fs::create_symlink("nowhere/bulletin.bbs", directory / "bulletin.bbs");
 }
 
+// The socket's name stays behind when the socket is closed; open(2) refuses it.
+void socketAsLog(const fs::path& directory) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = (directory / "toss.sock").string();
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listening, 0);
+  EXPECT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(listening);
+}
+
 void prepareDirectory(const fs::path& directory, const CheckCase& c) {
   fs::create_directory(directory / "adir");
   writeFile(directory / "toss.log", kLog);
@@ -122,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"lfLineEnds", "toss.log\nbulletin.bbs\n9\n", nothingMore, false, 62},
         CheckCase{"missingLog", config("none.log", "bulletin.bbs"), nothingMore, false, 53},
         CheckCase{"logIsADirectory", config("adir", "bulletin.bbs"), nothingMore, false, 75},
+        CheckCase{"logIsASocket", config("toss.sock", "bulletin.bbs"), socketAsLog, false, 71},
         CheckCase{"unreadableLog", config("toss.log", "bulletin.bbs"), unreadableLog, true, 75},
         CheckCase{"bulletinInMissingDirectory", config("toss.log", "nodir/bulletin.bbs"),
                   nothingMore, false, 76},
@@ -155,6 +174,28 @@ TEST(CheckOption, WarningsGiveExitStatusOneWhileTheRunExitsZero) {
     EXPECT_NE(check.standardOutput.find("Warnings:"), std::string::npos) << name;
     EXPECT_EQ(runChild(inDirectory(dir.path())).exitStatus, 0) << name;
   }
+}
+
+// A check never opens a pipe, so it cannot wait for a writer as a run does; it says that a run
+// would.
+TEST(CheckOption, NamedPipeAsTheLogGetsAWarningAndNoWait) {
+  TemporaryDirectory dir;
+  writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
+  ASSERT_EQ(::mkfifo((dir / "toss.log").c_str(), 0600), 0);
+  ChildOptions options = inDirectory(dir.path());
+  options.arguments = {"--check"};
+  options.hangGuardSeconds = 60;
+
+  ChildOutcome check = runChild(options);
+
+  EXPECT_EQ(check.terminatingSignal, 0) << "the check waited on the pipe";
+  EXPECT_EQ(check.exitStatus, 1) << check.standardOutput;
+  EXPECT_NE(check.standardOutput.find("Log \"toss.log\": is a named pipe"), std::string::npos)
+      << check.standardOutput;
+  EXPECT_NE(check.standardOutput.find("a run waits in its opening (at 551), with no time limit"),
+            std::string::npos)
+      << check.standardOutput;
+  EXPECT_FALSE(fs::exists(dir / "bulletin.bbs"));
 }
 
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {

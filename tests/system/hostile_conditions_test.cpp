@@ -2,8 +2,14 @@
 // a limit on the file size, a log that is still being written into a pipe, a log of hundreds of
 // megabytes, and files full of bytes that no configuration or log should hold.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/loop.h>
+#include <linux/major.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,6 +119,214 @@ TEST(HostileConditions, ReadOnlyBulletinGives75At575AlsoForTheSuperUser) {
   EXPECT_EQ(outcome.standardError, "Error 75 at pgm-ctr: 575\n");
   EXPECT_EQ(outcome.exitStatus, 75);
   EXPECT_EQ(readFile(dir / "bulletin.bbs"), kOldBulletin);
+}
+
+// What another user leaves in a shared directory (sticky and world-writable, as /tmp) for the user
+// who runs parmoden: a link to his private file, a bulletin made ready for callers to read, a hard
+// link. The user who leaves them and the one who runs parmoden as an ordinary user have no
+// accounts, so the test needs none.
+constexpr uid_t kOrdinaryRunner = 65533;
+constexpr uid_t kPlantingUser = kUnprivilegedUser;
+const std::string kPrivateText = "private\r\n";
+
+struct Planted {
+  fs::path shared;
+  fs::path privateFile;
+  uid_t runner;
+};
+
+void linkOwnedBy(const fs::path& target, const fs::path& link, uid_t owner) {
+  fs::create_symlink(target, link);
+  ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+}
+
+void linkToThePrivateFileAsBulletin(const Planted& p) {
+  linkOwnedBy(p.privateFile, p.shared / "bullet5.bbs", kPlantingUser);
+}
+
+void linkToThePrivateFileAsLog(const Planted& p) {
+  linkOwnedBy(p.privateFile, p.shared / "toss.log", kPlantingUser);
+}
+
+void bulletinOfAnotherUser(const Planted& p) {
+  writeFile(p.shared / "bullet5.bbs", kOldBulletin);
+  ASSERT_EQ(::chmod((p.shared / "bullet5.bbs").c_str(), 0666), 0);
+  ASSERT_EQ(::chown((p.shared / "bullet5.bbs").c_str(), kPlantingUser, kPlantingUser), 0);
+}
+
+void hardLinkToThePrivateFile(const Planted& p) {
+  fs::create_hard_link(p.privateFile, p.shared / "bullet5.bbs");
+}
+
+void runnersOwnLink(const Planted& p) {
+  linkOwnedBy(p.privateFile, p.shared / "bullet5.bbs", p.runner);
+}
+
+struct PlantedCase {
+  const char* name;
+  void (*plant)(const Planted&);
+  std::string logPath;
+  std::string bulletinPath;
+  std::string report;  // "" for a run that goes through
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PlantedInASharedDirectory : public ::testing::TestWithParam<PlantedCase> {};
+
+// Whatever the kernel's fs.protected_* settings: the program applies their rules itself.
+TEST_P(PlantedInASharedDirectory, IsNotUsedAsRootOrAsAnOrdinaryUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can leave links and files of other users";
+  const PlantedCase& c = GetParam();
+  for (uid_t runner : {uid_t{0}, kOrdinaryRunner}) {
+    SCOPED_TRACE(runner == 0 ? "as root" : "as an ordinary user");
+    TemporaryDirectory dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    ASSERT_EQ(::chown(dir.path().c_str(), runner, runner), 0);
+    fs::create_directory(dir / "shared");
+    fs::permissions(dir / "shared", fs::perms::all | fs::perms::sticky_bit);
+    writeFile(dir / "private.txt", kPrivateText);
+    ASSERT_EQ(::chmod((dir / "private.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::chown((dir / "private.txt").c_str(), runner, runner), 0);
+    writeFile(dir / "PARMODEN.CFG", c.logPath + "\r\n" + c.bulletinPath + "\r\n" + kColours);
+    writeFile(dir / "toss.log", exampleLog());
+    c.plant(Planted{dir / "shared", dir / "private.txt", runner});
+    ChildOptions options = guardedIn(dir.path());
+    if (runner != 0) {
+      if (auto reason = whyUserCannotRunIn(dir.path(), runner)) GTEST_SKIP() << *reason;
+      options.userId = runner;
+    }
+    const std::string plantedBulletin = fs::is_regular_file(dir / "shared" / "bullet5.bbs")
+                                            ? readFile(dir / "shared" / "bullet5.bbs")
+                                            : "";
+
+    ChildOptions checkOptions = options;
+    checkOptions.arguments = {"--check"};
+    ChildOutcome check = runChild(checkOptions);
+    ChildOutcome run = runChild(options);
+
+    if (c.report.empty()) {
+      EXPECT_EQ(run.standardError, "");
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_EQ(check.exitStatus, 0) << check.standardOutput;
+      EXPECT_EQ(readFile(dir / "private.txt"), kPrivateText + bulletinOf(exampleLog()));
+      continue;
+    }
+    EXPECT_EQ(run.standardError, c.report + "\n");
+    EXPECT_EQ(run.exitStatus, 75);
+    EXPECT_EQ(check.exitStatus, 75) << check.standardOutput;
+    EXPECT_NE(check.standardOutput.find("(open: Permission denied; a "), std::string::npos)
+        << check.standardOutput;
+    EXPECT_EQ(readFile(dir / "private.txt"), kPrivateText);
+    EXPECT_FALSE(fs::exists(dir / "bulletin.bbs"));
+    if (!plantedBulletin.empty()) {
+      EXPECT_EQ(readFile(dir / "shared" / "bullet5.bbs"), plantedBulletin);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leavings, PlantedInASharedDirectory,
+    ::testing::Values(PlantedCase{"linkAsTheBulletin", linkToThePrivateFileAsBulletin, "toss.log",
+                                  "shared/bullet5.bbs", "Error 75 at pgm-ctr: 575"},
+                      PlantedCase{"linkAsTheLog", linkToThePrivateFileAsLog, "shared/toss.log",
+                                  "bulletin.bbs", "Error 75 at pgm-ctr: 551"},
+                      PlantedCase{"bulletinOfAnotherUser", bulletinOfAnotherUser, "toss.log",
+                                  "shared/bullet5.bbs", "Error 75 at pgm-ctr: 575"},
+                      PlantedCase{"hardLinkAsTheBulletin", hardLinkToThePrivateFile, "toss.log",
+                                  "shared/bullet5.bbs", "Error 75 at pgm-ctr: 575"},
+                      // A link the sysop made on purpose.
+                      PlantedCase{"runnersOwnLinkAsTheBulletin", runnersOwnLink, "toss.log",
+                                  "shared/bullet5.bbs", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A loop device that no file backs: a disk with nothing on it, so a run that wrongly wrote to it
+// would harm nothing. The control device hands out a free one, making it when there is none.
+std::optional<dev_t> unusedLoopDevice() {
+  int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+  if (control < 0) return std::nullopt;
+  int index = ::ioctl(control, LOOP_CTL_GET_FREE);
+  ::close(control);
+  if (index < 0) return std::nullopt;
+  return makedev(LOOP_MAJOR, static_cast<unsigned>(index));
+}
+
+bool opensForWriting(const fs::path& path) {
+  int descriptor = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  ::close(descriptor);
+  return true;
+}
+
+struct DiskCase {
+  const char* name;
+  std::string logPath;
+  std::string bulletinPath;
+  std::string report;
+};
+
+// As root a run may open a disk for writing; an ordinary user may too where the disk's node lets
+// him (a sysop in the disk group). Either way the disk is refused before a byte of it is read or
+// written, and a check refuses it without opening it.
+TEST(HostileConditions, DiskAsTheBulletinOrTheLogGives54) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a device node";
+  std::optional<dev_t> disk = unusedLoopDevice();
+  if (!disk) GTEST_SKIP() << "this machine hands out no free loop device";
+  for (const DiskCase& c : {DiskCase{"bulletin", "toss.log", "disk", "Error 54 at pgm-ctr: 575"},
+                            DiskCase{"log", "disk", "bulletin.bbs", "Error 54 at pgm-ctr: 551"}}) {
+    for (std::optional<uid_t> user : {std::optional<uid_t>(), std::optional(kUnprivilegedUser)}) {
+      SCOPED_TRACE(std::string(c.name) + (user ? " as an ordinary user" : " as root"));
+      TemporaryDirectory dir;
+      writeFile(dir / "PARMODEN.CFG", c.logPath + "\r\n" + c.bulletinPath + "\r\n" + kColours);
+      writeFile(dir / "toss.log", exampleLog());
+      ASSERT_EQ(::mknod((dir / "disk").c_str(), S_IFBLK | 0666, *disk), 0);
+      ASSERT_EQ(::chmod((dir / "disk").c_str(), 0666), 0);
+      if (!opensForWriting(dir / "disk")) GTEST_SKIP() << "loop devices cannot be opened here";
+      ChildOptions options = guardedIn(dir.path());
+      if (user) {
+        fs::permissions(dir.path(), fs::perms::all);
+        if (auto reason = whyUserCannotRunIn(dir.path(), *user)) GTEST_SKIP() << *reason;
+        options.userId = user;
+      }
+
+      ChildOutcome run = runChild(options);
+      options.arguments = {"--check"};
+      ChildOutcome check = runChild(options);
+
+      EXPECT_EQ(run.standardError, c.report + "\n");
+      EXPECT_EQ(run.exitStatus, 54);
+      EXPECT_EQ(check.exitStatus, 54) << check.standardOutput;
+      EXPECT_NE(check.standardOutput.find(", Error 54: "), std::string::npos)
+          << check.standardOutput;
+      EXPECT_FALSE(fs::exists(dir / "bulletin.bbs"));
+    }
+  }
+}
+
+// /dev/null says that a byte is waiting and then reads none; a terminal says that none is waiting.
+// Both are a log that has ended.
+TEST(HostileConditions, DeviceWithNothingToReadIsAnEmptyLog) {
+  int terminal = -1;
+  int user = -1;
+  char terminalName[256] = {};
+  ASSERT_EQ(::openpty(&terminal, &user, terminalName, nullptr, nullptr), 0);
+  for (const std::string& device : {std::string("/dev/null"), std::string(terminalName)}) {
+    TemporaryDirectory dir;
+    writeFile(dir / "PARMODEN.CFG", device + "\r\nbulletin.bbs\r\n" + kColours);
+
+    ChildOutcome outcome = runChild(guardedIn(dir.path()));
+
+    EXPECT_EQ(outcome.standardError, "") << device;
+    EXPECT_EQ(outcome.exitStatus, 0) << device;
+    EXPECT_TRUE(fs::exists(dir / "bulletin.bbs")) << device;
+    EXPECT_EQ(readFile(dir / "bulletin.bbs"), "") << device;
+  }
+  ::close(user);
+  ::close(terminal);
 }
 
 // A limit on the file size that the next line would start at: the write is refused with EFBIG
