@@ -12,12 +12,10 @@ bool isMissing(const platform::OsOutcome& outcome) {
           outcome.osError == platform::os_error::kPathNotFound);
 }
 
-}  // namespace
-
-std::optional<std::string> readSmallFile(platform::FileReader& files,
-                                         input::OpenFileList& openFiles, const std::string& name,
-                                         std::size_t largestSize) {
-  platform::OsResult<platform::Handle> opened = files.openForReading(name);
+std::optional<std::string> readOpenedSmallFile(platform::FileReader& files,
+                                               input::OpenFileList& openFiles,
+                                               platform::OsResult<platform::Handle> opened,
+                                               std::size_t largestSize) {
   if (isMissing(opened)) return std::nullopt;
   if (!opened.failed) openFiles.add(opened.value);
   platform::Handle handle = failure::valueOrRaise(opened);
@@ -32,6 +30,20 @@ std::optional<std::string> readSmallFile(platform::FileReader& files,
   bytes.resize(filled);
   openFiles.close(handle);
   return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> readSmallFile(platform::FileReader& files,
+                                         input::OpenFileList& openFiles, const std::string& name,
+                                         std::size_t largestSize) {
+  return readOpenedSmallFile(files, openFiles, files.openForReading(name), largestSize);
+}
+
+std::optional<std::string> readOwnSmallFile(platform::FileSystem& files,
+                                            input::OpenFileList& openFiles, const std::string& name,
+                                            std::size_t largestSize) {
+  return readOpenedSmallFile(files, openFiles, files.openForUpdate(name), largestSize);
 }
 
 void writeNewFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,

@@ -15,6 +15,12 @@ std::optional<std::string> readSmallFile(platform::FileReader& files,
                                          input::OpenFileList& openFiles, const std::string& name,
                                          std::size_t largestSize);
 
+// The same for a file the run itself wrote and will remove: it is opened for writing, so that in
+// a directory every user may write to, a file another user left under that name is refused.
+std::optional<std::string> readOwnSmallFile(platform::FileSystem& files,
+                                            input::OpenFileList& openFiles, const std::string& name,
+                                            std::size_t largestSize);
+
 // Writes a new file under the name and makes its bytes durable; a file of that name left by a run
 // that was cut off is replaced.
 void writeNewFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,

@@ -46,7 +46,7 @@ ResumePoint ExactlyOnce::resume(log::LogReader& log, bulletin::BulletinWriter& b
 
 JournalFinding ExactlyOnce::findJournal(const bulletin::BulletinWriter& bulletin) {
   std::optional<std::string> text =
-      readSmallFile(files_, openFiles_, journalNameOf(bulletin), kLargestStateFile);
+      readOwnSmallFile(files_, openFiles_, journalNameOf(bulletin), kLargestStateFile);
   if (!text) return {};
   std::optional<BulletinJournal> journal = parseJournal(*text);
   if (!journal) return {JournalFinding::State::Damaged, std::nullopt};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -229,6 +230,33 @@ TEST(ExactlyOnceCheck, TellsWhereTheNextRunStartsAndWhetherARunWaitsToBeTakenBac
             std::string::npos)
       << after.standardOutput;
   EXPECT_NE(after.standardOutput.find("none; no run waits"), std::string::npos);
+}
+
+// In a directory every user may write to, another user can leave a journal under the bulletin's
+// journal name, one that would cut the bulletin short; a run refuses it rather than obey it.
+TEST(ExactlyOnceNeighbours, AJournalAnotherUserLeftInASharedDirectoryIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to leave a file as another user";
+  TemporaryDirectory dir;
+  const fs::path shared = dir / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  writeFile(dir / "PARMODEN.CFG",
+            "toss.log\r\n" + (shared / "bulletin.bbs").string() + "\r\n" + kColours);
+  writeFile(dir / "toss.log", longLog(5));
+  writeFile(shared / "bulletin.bbs", kOldBulletin);
+  struct stat bulletin {};
+  ASSERT_EQ(::stat((shared / "bulletin.bbs").c_str(), &bulletin), 0);
+  const fs::path journal = shared / kJournal;
+  writeFile(journal, "parmoden bulletin journal 1\ndevice " + std::to_string(bulletin.st_dev) +
+                         "\ninode " + std::to_string(bulletin.st_ino) +
+                         "\nold-size 3\nappend-start 3\nold-bytes \nrecord "
+                         "2f6e6f6e6578697374656e742f5041524d4f44454e2e504f53\nrun 1\nend\n");
+  fs::permissions(journal, fs::perms::all);
+  ASSERT_EQ(::chown(journal.c_str(), 65534, 65534), 0);
+  ChildOutcome outcome = runChild(exactlyOnceIn(dir.path()));
+  EXPECT_EQ(outcome.exitStatus, 75);
+  EXPECT_EQ(outcome.standardError, "Error 75 at pgm-ctr: 578\n");
+  EXPECT_EQ(readFile(shared / "bulletin.bbs"), kOldBulletin);
 }
 
 }  // namespace
