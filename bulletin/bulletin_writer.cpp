@@ -16,14 +16,31 @@ namespace {
 void BulletinWriter::openAppend(const std::string& path) {
   input::PreparedPath prepared = input::preparePath(path);
   if (prepared.device != input::ReservedDevice::None) refuseDevice();
-  handle_ = openOrCreate(prepared.name);
-  file_ = failure::valueOrRaise(files_.describe(handle_));
+  openAndDescribe(prepared.name);
   column_ = 0;
-  if (file_.kind == platform::DeviceKind::CharacterDevice) refuseDevice();
-  // Runs side by side each see the bulletin as the one before left it, end marker and all.
-  failure::valueOrRaise(files_.lockForAppending(handle_));
+  holdFileNamed(prepared.name);
   appendStart_ = findAppendStart();
   failure::valueOrRaise(files_.seek(handle_, appendStart_, platform::SeekOrigin::Start));
+  oldBytesLeft_ = static_cast<std::size_t>(oldEnd_ - appendStart_);
+  if (oldBytesLeft_ == 0) appendAtEnd();
+}
+
+void BulletinWriter::openAndDescribe(const std::string& name) {
+  handle_ = openOrCreate(name);
+  file_ = failure::valueOrRaise(files_.describe(handle_));
+  if (file_.kind == platform::DeviceKind::CharacterDevice) refuseDevice();
+}
+
+// Runs side by side each see the bulletin as the one before left it, end marker and all. While
+// this run waited, a rotation may have put a new file under the name: that one is the bulletin.
+void BulletinWriter::holdFileNamed(const std::string& name) {
+  platform::LockWait wait;
+  failure::valueOrRaise(files_.lockForAppending(handle_, wait));
+  while (!failure::valueOrRaise(files_.pathLeadsTo(name, file_.identity))) {
+    openFiles_.close(handle_);
+    openAndDescribe(name);
+    failure::valueOrRaise(files_.lockForAppending(handle_, wait));
+  }
 }
 
 namespace {
@@ -53,6 +70,7 @@ platform::Handle BulletinWriter::openOrCreate(const std::string& name) {
 // The old text ends at the first Ctrl-Z among the last 256 bytes, or at the end of the file.
 std::uint64_t BulletinWriter::findAppendStart() {
   std::uint64_t size = failure::valueOrRaise(files_.seek(handle_, 0, platform::SeekOrigin::End));
+  oldEnd_ = size;
   std::uint64_t position = size < kMarkerSearchLength ? 0 : size - kMarkerSearchLength;
   failure::valueOrRaise(files_.seek(handle_, position, platform::SeekOrigin::Start));
   for (;;) {
@@ -65,6 +83,17 @@ std::uint64_t BulletinWriter::findAppendStart() {
 
 void BulletinWriter::close() {
   openFiles_.close(handle_);
+}
+
+void BulletinWriter::appendAtEnd() {
+  failure::valueOrRaise(files_.appendAtEnd(handle_));
+}
+
+// The write that reaches the old end is the last at the run's own offset.
+void BulletinWriter::afterShortWriteOrOverOldBytes(std::size_t asked, std::size_t written) {
+  if (written < asked) refuseFullDisk();
+  oldBytesLeft_ -= std::min(oldBytesLeft_, written);
+  if (oldBytesLeft_ == 0) appendAtEnd();
 }
 
 void BulletinWriter::refuseFullDisk() {

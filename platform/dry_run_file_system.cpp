@@ -86,7 +86,18 @@ OsResult<std::size_t> DryRunFileSystem::write(Handle, const char*, std::size_t) 
 }
 
 // A check changes nothing, so it neither needs the lock nor waits for a run that holds it.
-OsResult<Done> DryRunFileSystem::lockForAppending(Handle) {
+OsResult<Done> DryRunFileSystem::lockForAppending(Handle, LockWait&) {
+  return OsResult<Done>::success();
+}
+
+// Without a wait for a lock there is no wait for a rotation to have moved the name in, so the file
+// opened is the one the name leads to; a stand-in has no file to compare with.
+OsResult<bool> DryRunFileSystem::pathLeadsTo(const std::string&, FileIdentity) {
+  return OsResult<bool>::success(true);
+}
+
+// Every write is refused anyway.
+OsResult<Done> DryRunFileSystem::appendAtEnd(Handle) {
   return OsResult<Done>::success();
 }
 

@@ -71,12 +71,15 @@ enum class SystemCall : std::uint8_t {
   Read,
   Write,
   Close,
-  Flock
+  Flock,
+  Fcntl,
+  Stat
 };
 
 constexpr std::string_view systemCallName(SystemCall call) {
-  constexpr std::string_view kNames[] = {"",      "open", "fstat", "tcgetattr", "tcsetattr", "poll",
-                                         "lseek", "read", "write", "close",     "flock"};
+  constexpr std::string_view kNames[] = {"",      "open",  "fstat", "tcgetattr", "tcsetattr",
+                                         "poll",  "lseek", "read",  "write",     "close",
+                                         "flock", "fcntl", "stat"};
   return kNames[static_cast<std::size_t>(call)];
 }
 

@@ -108,10 +108,12 @@ TEST(PosixFileSystem, LockWaitsForTheRunHoldingItAndGivesUpAfterItsBound) {
   PosixFileSystem waiter(std::chrono::milliseconds(300));
   Handle held = holder.openForUpdate((dir / "b.bbs").string()).value;
   Handle wanted = waiter.openForUpdate((dir / "b.bbs").string()).value;
-  ASSERT_FALSE(holder.lockForAppending(held).failed);
+  LockWait holding;
+  ASSERT_FALSE(holder.lockForAppending(held, holding).failed);
 
   auto start = std::chrono::steady_clock::now();
-  OsResult<Done> refused = waiter.lockForAppending(wanted);
+  LockWait given;
+  OsResult<Done> refused = waiter.lockForAppending(wanted, given);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(refused.osError, os_error::kSharingViolation);
   EXPECT_EQ(refused.cause.callName(), "flock");
@@ -120,7 +122,9 @@ TEST(PosixFileSystem, LockWaitsForTheRunHoldingItAndGivesUpAfterItsBound) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     holder.close(held);
   });
-  EXPECT_FALSE(waiter.lockForAppending(wanted).failed) << "the lock is free once its holder closes";
+  LockWait another;
+  EXPECT_FALSE(waiter.lockForAppending(wanted, another).failed)
+      << "the lock is free once its holder closes";
   release.join();
   waiter.close(wanted);
 }

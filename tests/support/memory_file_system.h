@@ -29,12 +29,14 @@ enum class CallKind {
   Lock,
   ProbeExisting,
   ProbeCreate,
+  PathLeadsTo,
+  AppendAtEnd,
 };
 
 // One call of the file services, as a test wants to see it.
 struct Call {
   CallKind kind;
-  std::string path;   // of the opens, creations and probes
+  std::string path;   // of the opens, creations, probes and path checks
   std::string bytes;  // of a write
 
   bool operator==(const Call&) const = default;
@@ -63,6 +65,11 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::set<std::string> readOnly;
   // Every file reads as a pipe: no seek, and a few bytes per read, as from a slow writer.
   bool readsAsPipe = false;
+  // What another program puts under the name of the file being locked while the run waits, one
+  // entry for each lock, in turn: the bytes of a new file, or nothing when it only removes the
+  // file. Handles on the old file keep it, as the path with kRemoved behind it.
+  std::vector<std::optional<std::string>> replacedWhileLocking;
+  static constexpr std::string_view kRemoved = " (removed)";
   bool recordsCalls = true;
 
   std::optional<InjectedFault> injected;
@@ -83,7 +90,11 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   platform::OsResult<std::size_t> write(platform::Handle handle, const char* bytes,
                                         std::size_t count) override;
   platform::OsResult<platform::Done> close(platform::Handle handle) override;
-  platform::OsResult<platform::Done> lockForAppending(platform::Handle handle) override;
+  platform::OsResult<platform::Done> lockForAppending(platform::Handle handle,
+                                                      platform::LockWait& wait) override;
+  platform::OsResult<bool> pathLeadsTo(const std::string& path,
+                                       platform::FileIdentity identity) override;
+  platform::OsResult<platform::Done> appendAtEnd(platform::Handle handle) override;
 
   platform::OsResult<platform::DeviceKind> probeExisting(const std::string& path,
                                                          platform::Access access) override;
@@ -100,6 +111,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
     std::string path;
     std::uint64_t position = 0;
     std::size_t reads = 0;
+    bool appends = false;  // every write lands at the end
   };
 
   // Counts the call and gives the injected fault's outcome when it is this call's turn.
@@ -110,6 +122,8 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   platform::DeviceKind kindOf(const std::string& path) const;
   platform::OsResult<platform::Handle> open(CallKind kind, const std::string& path);
   platform::OsResult<platform::Handle> handOut(const std::string& path);
+  std::uint64_t inodeOf(const std::string& path);
+  void replaceUnderHandles(const std::string& path, const std::optional<std::string>& bytes);
 
   std::map<platform::Handle, OpenFile> open_;
   std::map<std::string, std::uint64_t> inodes_;
