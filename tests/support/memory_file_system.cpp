@@ -128,7 +128,9 @@ OsResult<platform::FileInfo> MemoryFileSystem::describe(platform::Handle handle)
 }
 
 std::uint64_t MemoryFileSystem::inodeOf(const std::string& path) {
-  return inodes_.try_emplace(path, inodes_.size() + 1).first->second;
+  auto [entry, added] = inodes_.try_emplace(path, nextInode_);
+  if (added) ++nextInode_;
+  return entry->second;
 }
 
 OsResult<Done> MemoryFileSystem::setRawMode(platform::Handle) {
@@ -210,7 +212,8 @@ std::vector<std::string> MemoryFileSystem::namesDifferingOnlyInCase(const std::s
 OsResult<Done> MemoryFileSystem::lockForAppending(platform::Handle handle, platform::LockWait&) {
   if (auto fault = begin({CallKind::Lock, {}, {}})) return OsResult<Done>::failureOf(*fault);
   if (!replacedWhileLocking.empty()) {
-    replaceUnderHandles(open_.at(handle).path, replacedWhileLocking.front());
+    const std::string path = open_.at(handle).path;
+    replaceUnderHandles(path, replacedWhileLocking.front());
     replacedWhileLocking.erase(replacedWhileLocking.begin());
   }
   return finish(OsResult<Done>::success());

@@ -127,6 +127,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
 
   std::map<platform::Handle, OpenFile> open_;
   std::map<std::string, std::uint64_t> inodes_;
+  std::uint64_t nextInode_ = 1;
   std::vector<std::string> openedPaths_;
   platform::Handle nextHandle_ = 5;
   bool shortenThisWrite_ = false;
