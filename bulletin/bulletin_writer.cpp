@@ -90,8 +90,7 @@ void BulletinWriter::appendAtEnd() {
 }
 
 // The write that reaches the old end is the last at the run's own offset.
-void BulletinWriter::afterShortWriteOrOverOldBytes(std::size_t asked, std::size_t written) {
-  if (written < asked) refuseFullDisk();
+void BulletinWriter::wroteOverOldBytes(std::size_t written) {
   oldBytesLeft_ -= std::min(oldBytesLeft_, written);
   if (oldBytesLeft_ == 0) appendAtEnd();
 }

@@ -57,15 +57,17 @@ class BulletinWriter {
   void holdFileNamed(const std::string& name);
   std::uint64_t findAppendStart();
   void appendAtEnd();
-  // Every item of every line passes here, so it stays in line; a short write and the writes over
-  // the old bytes share its one test and are out of the way.
+  // Every item of every line passes here, so it stays in line; the failures and the writes over the
+  // old bytes are out of the way.
   void writeBytes(std::string_view bytes) {
     std::size_t written = failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
     column_ += written;
-    if (((bytes.size() - written) | oldBytesLeft_) != 0) [[unlikely]]
-      afterShortWriteOrOverOldBytes(bytes.size(), written);
+    if (written < bytes.size()) [[unlikely]]
+      refuseFullDisk();
+    if (oldBytesLeft_ != 0) [[unlikely]]
+      wroteOverOldBytes(written);
   }
-  [[gnu::cold]] void afterShortWriteOrOverOldBytes(std::size_t asked, std::size_t written);
+  [[gnu::cold]] void wroteOverOldBytes(std::size_t written);
   [[noreturn]] static void refuseFullDisk();
 
   platform::FileSystem& files_;
