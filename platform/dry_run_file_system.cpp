@@ -90,8 +90,8 @@ OsResult<Done> DryRunFileSystem::lockForAppending(Handle, LockWait&) {
   return OsResult<Done>::success();
 }
 
-// Without a wait for a lock there is no wait for a rotation to have moved the name in, so the file
-// opened is the one the name leads to; a stand-in has no file to compare with.
+// A check waits for no lock, so no rotation has come in between; a stand-in has no file to compare
+// with anyway.
 OsResult<bool> DryRunFileSystem::pathLeadsTo(const std::string&, FileIdentity) {
   return OsResult<bool>::success(true);
 }
