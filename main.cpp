@@ -23,8 +23,8 @@ void print(std::FILE* stream, const std::string& text) {
 
 int runBulletin(run::RunOptions options) {
   platform::ignoreSignalsDuringRun();
-  platform::PosixFileSystem files;
   platform::TerminalConsole console;
+  platform::PosixFileSystem files(console);
   return run::runProgram(files, console, options);
 }
 

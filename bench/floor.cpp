@@ -1,9 +1,11 @@
 // The floor of the benchmark: a run that makes exactly the system calls parmoden has to make for
 // a log (see that standard input, output and error are open, ignore broken pipes, Ctrl+Break and
 // the file-size signal, try the console, look at each name of a path before opening it, read the
-// configuration and the log in 128-byte blocks with one seek and one read each, open and lock the
-// bulletin and search its end marker one byte at a time, one write per text, per piece of up to
-// 16 spaces and per line end)
+// configuration and the log in 128-byte blocks with one seek and one read each, open the
+// bulletin, lock it with flock and a record lock, check that its name still leads to it, search
+// its end marker one byte at a time, one write per text, per piece of up to 16 spaces and per line
+// end, and one switch to writing at the file's end once the old bytes behind the marker are
+// written over)
 // and does as little as possible in between: no buffer is cleared, nothing is built at start-up,
 // line ends are found with memchr, and the check that the bulletin is not the log uses the
 // descriptors' details that the device checks fetched anyway. It is linked as parmoden is, so both
@@ -209,7 +211,12 @@ Config loadConfig() {
   return config;
 }
 
-std::size_t findAppendStart(int fd) {
+struct AppendStart {
+  std::size_t position;
+  std::size_t oldSize;
+};
+
+AppendStart findAppendStart(int fd) {
   off_t size = ::lseek(fd, 0, SEEK_END);
   if (size < 0) fail("lseek");
   auto position = static_cast<std::size_t>(size) < kMarkerSearchLength
@@ -220,12 +227,21 @@ std::size_t findAppendStart(int fd) {
     char byte = 0;
     ssize_t got = ::read(fd, &byte, 1);
     if (got < 0) fail("read");
-    if (got == 0 || byte == kEndOfText) return position;
+    if (got == 0 || byte == kEndOfText) return {position, static_cast<std::size_t>(size)};
     ++position;
   }
 }
 
-int openAppend(const std::string& path, const struct stat& log) {
+void appendAtEnd(int fd) {
+  if (::fcntl(fd, F_SETFL, O_APPEND) != 0) fail("fcntl");
+}
+
+struct OpenBulletin {
+  int fd;
+  std::size_t oldBytesLeft;  // behind the append start, to be written over before appending
+};
+
+OpenBulletin openAppend(const std::string& path, const struct stat& log) {
   lookBeforeOpening(path);
   int fd = ::open(path.c_str(), O_RDWR | kOpenFlags);
   if (fd < 0) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
@@ -234,15 +250,24 @@ int openAppend(const std::string& path, const struct stat& log) {
   if (S_ISCHR(bulletin.st_mode)) fail("bulletin is a device");
   // Runs side by side take turns on the bulletin; the benchmark never holds it, so no wait.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) fail("bulletin is locked");
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) fail("bulletin is locked");
+  struct stat named;
+  if (::stat(path.c_str(), &named) != 0 || !isSameFile(named, bulletin)) fail("bulletin moved");
   if (isSameFile(bulletin, log)) fail("bulletin is the log");
-  if (::lseek(fd, static_cast<off_t>(findAppendStart(fd)), SEEK_SET) < 0) fail("lseek");
-  return fd;
+  AppendStart start = findAppendStart(fd);
+  if (::lseek(fd, static_cast<off_t>(start.position), SEEK_SET) < 0) fail("lseek");
+  std::size_t oldBytesLeft = start.oldSize - start.position;
+  if (oldBytesLeft == 0) appendAtEnd(fd);
+  return {fd, oldBytesLeft};
 }
 
 // Each item is one write, as parmoden's; the joined texts are built in a fixed buffer.
 class Bulletin {
  public:
-  explicit Bulletin(int fd) : fd_(fd) {}
+  explicit Bulletin(const OpenBulletin& file) : fd_(file.fd), oldBytesLeft_(file.oldBytesLeft) {}
 
   Bulletin& add(std::string_view piece) {
     if (length_ + piece.size() > text_.size()) fail("bulletin text too long");
@@ -271,9 +296,17 @@ class Bulletin {
   void writeBytes(const char* bytes, std::size_t count) {
     if (::write(fd_, bytes, count) != static_cast<ssize_t>(count)) fail("write");
     column_ += count;
+    if (oldBytesLeft_ != 0) [[unlikely]]
+      wroteOverOldBytes(count);
+  }
+
+  [[gnu::cold]] void wroteOverOldBytes(std::size_t count) {
+    oldBytesLeft_ -= std::min(oldBytesLeft_, count);
+    if (oldBytesLeft_ == 0) appendAtEnd(fd_);
   }
 
   int fd_;
+  std::size_t oldBytesLeft_;
   std::size_t column_ = 0;
   std::size_t length_ = 0;
   std::array<char, kMaxLineLength> text_;
@@ -354,8 +387,9 @@ int main() {
   struct stat logDetails = detailsOf(log.fd());
   if (S_ISCHR(logDetails.st_mode)) fail("log is a device");
   BlockReader reader(log.fd());
-  Descriptor bulletinFile(openAppend(config[value::kBulletinPath], logDetails));
-  Bulletin bulletin(bulletinFile.fd());
+  OpenBulletin opened = openAppend(config[value::kBulletinPath], logDetails);
+  Descriptor bulletinFile(opened.fd);
+  Bulletin bulletin(opened);
   while (!reader.atEnd()) translateLine(reader.readLine(), config, bulletin);
   return 0;
 }

@@ -21,13 +21,10 @@ bool isDevice(platform::DeviceKind kind) {
 void BulletinWriter::openAppend(const std::string& path) {
   input::PreparedPath prepared = input::preparePath(path);
   if (prepared.device != input::ReservedDevice::None) refuseDevice();
-  handle_ = openOrCreate(prepared.name);
   name_ = prepared.name;
-  file_ = failure::valueOrRaise(files_.describe(handle_));
+  openAndDescribe(prepared.name);
   column_ = 0;
-  if (isDevice(file_.kind)) refuseDevice();
-  // Runs side by side each see the bulletin as the one before left it, end marker and all.
-  failure::valueOrRaise(files_.lockForAppending(handle_));
+  holdFileNamed(prepared.name);
   startAppending();
 }
 
@@ -35,19 +32,23 @@ void BulletinWriter::startAppending() {
   appendStart_ = findAppendStart();
   failure::valueOrRaise(files_.seek(handle_, appendStart_, platform::SeekOrigin::Start));
   column_ = 0;
+  oldBytesLeft_ = static_cast<std::size_t>(oldEnd_ - appendStart_);
+  if (oldBytesLeft_ == 0) appendAtEnd();
 }
 
 std::string BulletinWriter::readOldBytes() {
-  std::string bytes(oldSize_ - appendStart_, '\0');
+  std::string bytes(oldEnd_ - appendStart_, '\0');
   std::size_t got = failure::valueOrRaise(files_.read(handle_, bytes.data(), bytes.size()));
   bytes.resize(got);
   failure::valueOrRaise(files_.seek(handle_, appendStart_, platform::SeekOrigin::Start));
   return bytes;
 }
 
-// Cut first, then the old bytes: done twice, after a kill in between, it ends the same.
+// Cut first, then the old bytes: done twice, after a kill in between, it ends the same. The old
+// bytes go back where they stood, not to the end.
 void BulletinWriter::putBack(std::uint64_t oldSize, std::uint64_t appendStart,
                              std::string_view oldBytes) {
+  failure::valueOrRaise(files_.writeAtPosition(handle_));
   failure::valueOrRaise(files_.truncate(handle_, oldSize));
   failure::valueOrRaise(files_.seek(handle_, appendStart, platform::SeekOrigin::Start));
   writeAll(oldBytes);
@@ -63,6 +64,24 @@ void BulletinWriter::writeAll(std::string_view bytes) {
     std::size_t written = failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
     if (written == 0) refuseFullDisk();
     bytes.remove_prefix(written);
+  }
+}
+
+void BulletinWriter::openAndDescribe(const std::string& name) {
+  handle_ = openOrCreate(name);
+  file_ = failure::valueOrRaise(files_.describe(handle_));
+  if (isDevice(file_.kind)) refuseDevice();
+}
+
+// Runs side by side each see the bulletin as the one before left it, end marker and all. While
+// this run waited, a rotation may have put a new file under the name: that one is the bulletin.
+void BulletinWriter::holdFileNamed(const std::string& name) {
+  platform::LockWait wait;
+  failure::valueOrRaise(files_.lockForAppending(handle_, wait));
+  while (!failure::valueOrRaise(files_.pathLeadsTo(name, file_.identity))) {
+    openFiles_.close(handle_);
+    openAndDescribe(name);
+    failure::valueOrRaise(files_.lockForAppending(handle_, wait));
   }
 }
 
@@ -93,7 +112,7 @@ platform::Handle BulletinWriter::openOrCreate(const std::string& name) {
 // The old text ends at the first Ctrl-Z among the last 256 bytes, or at the end of the file.
 std::uint64_t BulletinWriter::findAppendStart() {
   std::uint64_t size = failure::valueOrRaise(files_.seek(handle_, 0, platform::SeekOrigin::End));
-  oldSize_ = size;
+  oldEnd_ = size;
   std::uint64_t position = size < kMarkerSearchLength ? 0 : size - kMarkerSearchLength;
   failure::valueOrRaise(files_.seek(handle_, position, platform::SeekOrigin::Start));
   for (;;) {
@@ -106,6 +125,16 @@ std::uint64_t BulletinWriter::findAppendStart() {
 
 void BulletinWriter::close() {
   openFiles_.close(handle_);
+}
+
+void BulletinWriter::appendAtEnd() {
+  failure::valueOrRaise(files_.appendAtEnd(handle_));
+}
+
+// The write that reaches the old end is the last at the run's own offset.
+void BulletinWriter::wroteOverOldBytes(std::size_t written) {
+  oldBytesLeft_ -= std::min(oldBytesLeft_, written);
+  if (oldBytesLeft_ == 0) appendAtEnd();
 }
 
 void BulletinWriter::refuseFullDisk() {

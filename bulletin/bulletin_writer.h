@@ -13,7 +13,9 @@
 namespace parmoden::bulletin {
 
 // Appends lines to the bulletin. Every item goes straight to the file with its own write, so a
-// failure keeps every byte written before it.
+// failure keeps every byte written before it. Once the old end marker and the old bytes behind it
+// are written over, every write lands at the file's end, so that a line another program appends
+// meanwhile stands between two items instead of under the next.
 class BulletinWriter {
  public:
   static constexpr std::size_t kMarkerSearchLength = 256;
@@ -49,7 +51,7 @@ class BulletinWriter {
   std::size_t column() const { return column_; }
   std::uint64_t appendStart() const { return appendStart_; }
   // The size the file had when its end was found.
-  std::uint64_t oldSize() const { return oldSize_; }
+  std::uint64_t oldSize() const { return oldEnd_; }
   const platform::FileInfo& file() const { return file_; }
   platform::Handle handle() const { return handle_; }
   // The name the file was opened by.
@@ -61,18 +63,25 @@ class BulletinWriter {
   static constexpr int kHighestPadColumn = 256;
   static_assert(kSpaces.size() == kPadPieceLength);
 
+  void openAndDescribe(const std::string& name);
   platform::Handle openOrCreate(const std::string& name);
   platform::OsResult<platform::Handle> createOrOpenNew(const std::string& name);
+  void holdFileNamed(const std::string& name);
   std::uint64_t findAppendStart();
   void startAppending();
   void writeAll(std::string_view bytes);
-  // Every item of every line passes here, so it stays in line; the failures are out of the way.
+  void appendAtEnd();
+  // Every item of every line passes here, so it stays in line; the failures and the writes over the
+  // old bytes are out of the way.
   void writeBytes(std::string_view bytes) {
     std::size_t written = failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
     column_ += written;
     if (written < bytes.size()) [[unlikely]]
       refuseFullDisk();
+    if (oldBytesLeft_ != 0) [[unlikely]]
+      wroteOverOldBytes(written);
   }
+  [[gnu::cold]] void wroteOverOldBytes(std::size_t written);
   [[noreturn]] static void refuseFullDisk();
 
   platform::FileSystem& files_;
@@ -81,7 +90,8 @@ class BulletinWriter {
   platform::FileInfo file_;
   std::size_t column_ = 0;
   std::uint64_t appendStart_ = 0;
-  std::uint64_t oldSize_ = 0;
+  std::uint64_t oldEnd_ = 0;      // the file's size when the run found its append start
+  std::size_t oldBytesLeft_ = 0;  // old bytes behind the append start not yet written over
   std::string name_;
 };
 

@@ -86,7 +86,22 @@ OsResult<std::size_t> DryRunFileSystem::write(Handle, const char*, std::size_t) 
 }
 
 // A check changes nothing, so it neither needs the lock nor waits for a run that holds it.
-OsResult<Done> DryRunFileSystem::lockForAppending(Handle) {
+OsResult<Done> DryRunFileSystem::lockForAppending(Handle, LockWait&) {
+  return OsResult<Done>::success();
+}
+
+// A check waits for no lock, so no rotation has come in between; a stand-in has no file to compare
+// with anyway.
+OsResult<bool> DryRunFileSystem::pathLeadsTo(const std::string&, FileIdentity) {
+  return OsResult<bool>::success(true);
+}
+
+// Every write is refused anyway.
+OsResult<Done> DryRunFileSystem::appendAtEnd(Handle) {
+  return OsResult<Done>::success();
+}
+
+OsResult<Done> DryRunFileSystem::writeAtPosition(Handle) {
   return OsResult<Done>::success();
 }
 

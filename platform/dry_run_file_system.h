@@ -28,7 +28,6 @@ class DryRunFileSystem final : public FileSystem {
   OsResult<std::size_t> read(Handle handle, char* buffer, std::size_t count) override;
   OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) override;
   OsResult<Done> close(Handle handle) override;
-  OsResult<Done> lockForAppending(Handle handle) override;
   OsResult<Done> truncate(Handle handle, std::uint64_t size) override;
   OsResult<Done> sync(Handle handle) override;
   OsResult<Done> syncDirectoryOf(const std::string& path) override;
@@ -37,6 +36,10 @@ class DryRunFileSystem final : public FileSystem {
   OsResult<std::string> workingDirectory() override;
   void putBackOnTermination(const PutBack&) override {}
   void keepOnTermination() override {}
+  OsResult<Done> lockForAppending(Handle handle, LockWait& wait) override;
+  OsResult<bool> pathLeadsTo(const std::string& path, FileIdentity identity) override;
+  OsResult<Done> appendAtEnd(Handle handle) override;
+  OsResult<Done> writeAtPosition(Handle handle) override;
 
   // Paths that a real run would have created.
   const std::set<std::string>& created() const { return created_; }

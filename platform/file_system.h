@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/os_result.h"
@@ -38,6 +40,23 @@ struct PutBack {
   std::string journalPath;
 };
 
+// A run waits for the bulletin's locks at most so long in all: the bound starts with its first
+// lock and holds for every lock it takes after opening the bulletin anew; once it is over, no lock
+// is taken.
+struct LockWait {
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+};
+
+// Told when a lock is not free at once and when the wait for it is over, so that the sysop's
+// screen can say why a run sits still.
+class LockWaitObserver {
+ public:
+  virtual ~LockWaitObserver() = default;
+
+  virtual void lockWaitBegins() = 0;
+  virtual void lockWaitEnds() = 0;
+};
+
 // The file services a reader needs; its type says it never changes a file. Every call answers
 // with an OsResult and never throws, so a stand-in can make any single call fail or record a
 // device error.
@@ -63,9 +82,17 @@ class FileSystem : public FileReader {
   virtual OsResult<Handle> create(const std::string& path) = 0;
   // A count below the one asked for means the disk took no more.
   virtual OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) = 0;
-  // Holds the file for this run alone until it is closed, waiting a bounded time for a run that
-  // holds it now; a file system that keeps no locks lets every run through.
-  virtual OsResult<Done> lockForAppending(Handle handle) = 0;
+
+  // Holds the file for this run alone until it is closed, waiting within the run's bound for a
+  // program that holds it now; a file system that keeps no locks lets every run through.
+  virtual OsResult<Done> lockForAppending(Handle handle, LockWait& wait) = 0;
+  // Whether the path leads to the file of that identity now; false also when it leads nowhere.
+  virtual OsResult<bool> pathLeadsTo(const std::string& path, FileIdentity identity) = 0;
+  // From now on every write of the handle lands at the file's end as it is then, behind whatever
+  // other programs have appended.
+  virtual OsResult<Done> appendAtEnd(Handle handle) = 0;
+  // Ends appendAtEnd: every write lands at the handle's position again, as a put-back needs.
+  virtual OsResult<Done> writeAtPosition(Handle handle) = 0;
 
   // What a run needs to append all or nothing: cut a file back, make it durable, replace a name
   // at once, remove a name, and name the directory that relative names are looked up in.

@@ -72,6 +72,8 @@ enum class SystemCall : std::uint8_t {
   Write,
   Close,
   Flock,
+  Fcntl,
+  Stat,
   Ftruncate,
   Fsync,
   Rename,
@@ -81,8 +83,8 @@ enum class SystemCall : std::uint8_t {
 
 constexpr std::string_view systemCallName(SystemCall call) {
   constexpr std::string_view kNames[] = {
-      "",      "open",  "fstat", "tcgetattr", "tcsetattr", "poll",   "lseek",  "read",
-      "write", "close", "flock", "ftruncate", "fsync",     "rename", "unlink", "getcwd"};
+      "",      "open",  "fstat", "tcgetattr", "tcsetattr", "poll",  "lseek",  "read",   "write",
+      "close", "flock", "fcntl", "stat",      "ftruncate", "fsync", "rename", "unlink", "getcwd"};
   return kNames[static_cast<std::size_t>(call)];
 }
 

@@ -157,21 +157,97 @@ OsResult<Done> PosixFileSystem::close(Handle handle) {
   return OsResult<Done>::success();
 }
 
-OsResult<Done> PosixFileSystem::lockForAppending(Handle handle) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + lockWait_;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A file system that keeps no locks of a kind lets every run through.
+bool keepsNoLocks(int error) {
+  return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+// Taken without waiting: true when held, false when another program holds it.
+OsResult<bool> tryFlock(Handle handle) {
+  if (::flock(handle, LOCK_EX | LOCK_NB) == 0 || keepsNoLocks(errno)) {
+    return OsResult<bool>::success(true);
+  }
+  if (errno == EWOULDBLOCK || errno == EINTR) return OsResult<bool>::success(false);
+  return refusalOfErrno<bool>(errno, Transfer::Output, SystemCall::Flock);
+}
+
+// A record lock over the whole file, however long it grows, which the locks of fcntl and lockf in
+// other programs meet. It belongs to the open file, not to the process: closing another
+// descriptor of the same file does not let go of it, and where flock is carried out as a record
+// lock (NFS) the two locks of one open file never wait for each other.
+OsResult<bool> tryRecordLock(Handle handle) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(handle, F_OFD_SETLK, &whole) == 0 || keepsNoLocks(errno)) {
+    return OsResult<bool>::success(true);
+  }
+  if (errno == EAGAIN || errno == EACCES || errno == EINTR) return OsResult<bool>::success(false);
+  return refusalOfErrno<bool>(errno, Transfer::Output, SystemCall::Fcntl);
+}
+
+// Both locks or neither: holding one while waiting for the other would keep a program that takes
+// them the other way round waiting for this run, and this run for it. Gives the call whose lock
+// another program holds, None once both are held.
+OsResult<SystemCall> tryBothLocks(Handle handle) {
+  OsResult<bool> flocked = tryFlock(handle);
+  if (flocked.failed) return OsResult<SystemCall>::failureOf(flocked);
+  if (!flocked.value) return OsResult<SystemCall>::success(SystemCall::Flock);
+  OsResult<bool> recorded = tryRecordLock(handle);
+  if (recorded.failed) return OsResult<SystemCall>::failureOf(recorded);
+  if (recorded.value) return OsResult<SystemCall>::success(SystemCall::None);
+  ::flock(handle, LOCK_UN);
+  return OsResult<SystemCall>::success(SystemCall::Fcntl);
+}
+
+OsResult<Done> lockBusy(SystemCall call) {
+  return refusalOfErrno<Done>(EWOULDBLOCK, Transfer::Output, call);
+}
+
+// Tells the end of a wait however the wait ends.
+class ToldWait {
+ public:
+  explicit ToldWait(LockWaitObserver* observer) : observer_(observer) {
+    if (observer_) observer_->lockWaitBegins();
+  }
+  ToldWait(const ToldWait&) = delete;
+  ToldWait& operator=(const ToldWait&) = delete;
+  ~ToldWait() {
+    if (observer_) observer_->lockWaitEnds();
+  }
+
+ private:
+  LockWaitObserver* observer_;
+};
+
+}  // namespace
+
+OsResult<Done> PosixFileSystem::lockForAppending(Handle handle, LockWait& wait) {
+  if (!wait.deadline) {
+    wait.deadline = Clock::now() + lockWait_;
+  } else if (Clock::now() >= *wait.deadline) {
+    return lockBusy(SystemCall::Flock);
+  }
+  OsResult<SystemCall> busy = tryBothLocks(handle);
+  if (busy.failed) return OsResult<Done>::failureOf(busy);
+  if (busy.value == SystemCall::None) return OsResult<Done>::success();
+  ToldWait told(lockWaits_);
+  return waitForLocks(handle, *wait.deadline);
+}
+
+OsResult<Done> PosixFileSystem::waitForLocks(Handle handle, Clock::time_point deadline) {
   std::chrono::milliseconds pause(1);
   for (;;) {
-    if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return OsResult<Done>::success();
-    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return OsResult<Done>::success();
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      return refusalOfErrno<Done>(errno, Transfer::Output, SystemCall::Flock);
-    }
-    if (Clock::now() >= deadline) {
-      return refusalOfErrno<Done>(EWOULDBLOCK, Transfer::Output, SystemCall::Flock);
-    }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    OsResult<SystemCall> busy = tryBothLocks(handle);
+    if (busy.failed) return OsResult<Done>::failureOf(busy);
+    if (busy.value == SystemCall::None) return OsResult<Done>::success();
+    if (Clock::now() >= deadline) return lockBusy(busy.value);
   }
 }
 
@@ -206,6 +282,30 @@ OsResult<Done> PosixFileSystem::remove(const std::string& path) {
     if (errno == ENOENT)
       return OsResult<Done>::refusal(notFoundCode(path), {SystemCall::Unlink, ENOENT});
     return refusalOfErrno<Done>(errno, Transfer::Output, SystemCall::Unlink);
+  }
+  return OsResult<Done>::success();
+}
+
+OsResult<bool> PosixFileSystem::pathLeadsTo(const std::string& path, FileIdentity identity) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return OsResult<bool>::success(false);
+    return refusalOfErrno<bool>(errno, Transfer::Input, SystemCall::Stat);
+  }
+  return OsResult<bool>::success(fileInfoOf(info).identity == identity);
+}
+
+// The bulletin is opened with no other status flag, so setting this one alone clears none.
+OsResult<Done> PosixFileSystem::appendAtEnd(Handle handle) {
+  if (::fcntl(handle, F_SETFL, O_APPEND) != 0) {
+    return refusalOfErrno<Done>(errno, Transfer::Output, SystemCall::Fcntl);
+  }
+  return OsResult<Done>::success();
+}
+
+OsResult<Done> PosixFileSystem::writeAtPosition(Handle handle) {
+  if (::fcntl(handle, F_SETFL, 0) != 0) {
+    return refusalOfErrno<Done>(errno, Transfer::Output, SystemCall::Fcntl);
   }
   return OsResult<Done>::success();
 }

@@ -17,6 +17,10 @@ class PosixFileSystem final : public FileSystem {
   static constexpr std::chrono::milliseconds kLockWait = std::chrono::minutes(5);
 
   explicit PosixFileSystem(std::chrono::milliseconds lockWait = kLockWait) : lockWait_(lockWait) {}
+  // Every wait for a lock that is not free at once is told to the observer as it begins and ends.
+  explicit PosixFileSystem(LockWaitObserver& lockWaits,
+                           std::chrono::milliseconds lockWait = kLockWait)
+      : lockWait_(lockWait), lockWaits_(&lockWaits) {}
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
   ~PosixFileSystem() override;
@@ -31,7 +35,6 @@ class PosixFileSystem final : public FileSystem {
   OsResult<std::size_t> read(Handle handle, char* buffer, std::size_t count) override;
   OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) override;
   OsResult<Done> close(Handle handle) override;
-  OsResult<Done> lockForAppending(Handle handle) override;
   OsResult<Done> truncate(Handle handle, std::uint64_t size) override;
   OsResult<Done> sync(Handle handle) override;
   OsResult<Done> syncDirectoryOf(const std::string& path) override;
@@ -40,11 +43,17 @@ class PosixFileSystem final : public FileSystem {
   OsResult<std::string> workingDirectory() override;
   void putBackOnTermination(const PutBack& putBack) override;
   void keepOnTermination() override;
+  OsResult<Done> lockForAppending(Handle handle, LockWait& wait) override;
+  OsResult<bool> pathLeadsTo(const std::string& path, FileIdentity identity) override;
+  OsResult<Done> appendAtEnd(Handle handle) override;
+  OsResult<Done> writeAtPosition(Handle handle) override;
 
  private:
   void restoreTerminal(Handle handle);
+  OsResult<Done> waitForLocks(Handle handle, std::chrono::steady_clock::time_point deadline);
 
   std::chrono::milliseconds lockWait_;
+  LockWaitObserver* lockWaits_ = nullptr;
   std::map<Handle, termios> terminalsInRawMode_;
 };
 

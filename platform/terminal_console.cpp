@@ -14,6 +14,9 @@ constexpr std::string_view kLightGreyOnBlack = "\x1b[0;37;40m";
 constexpr std::string_view kClearAndHome = "\x1b[2J\x1b[H";
 constexpr std::string_view kTerminalLineEnd = "\r\n";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
+constexpr std::string_view kHome = "\x1b[H";
+constexpr std::string_view kLockWaitNotice =
+    "Waiting for another program to let go of the bulletin...";
 
 // Best effort: a closed or full standard error must not keep the run from closing its files.
 void writeAll(int descriptor, std::string_view bytes) {
@@ -46,6 +49,18 @@ void TerminalConsole::clearScreen() {
   if (terminal_ < 0) return;
   writeAll(terminal_, std::string(kLightGreyOnBlack) + std::string(kClearAndHome));
   coloured_ = true;
+}
+
+// The notice stands on the cleared screen, so clearing it again leaves the screen as it was.
+void TerminalConsole::lockWaitBegins() {
+  if (terminal_ < 0) return;
+  writeAll(terminal_,
+           std::string(kLightGreyOnBlack) + std::string(kHome) + std::string(kLockWaitNotice));
+  coloured_ = true;
+}
+
+void TerminalConsole::lockWaitEnds() {
+  clearScreen();
 }
 
 // On the terminal the report stands on a line of its own, so the shell's prompt starts below it.

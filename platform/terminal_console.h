@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace parmoden::platform {
 
 // The controlling terminal when there is one; without it nothing is cleared. The report goes to
 // the terminal and, unless standard error is that terminal, to standard error as a line of its own.
-class TerminalConsole final : public Console {
+// While the run waits for the bulletin's lock, the terminal says so.
+class TerminalConsole final : public Console, public LockWaitObserver {
  public:
   TerminalConsole();
   TerminalConsole(const TerminalConsole&) = delete;
@@ -15,6 +17,8 @@ class TerminalConsole final : public Console {
 
   void clearScreen() override;
   void showReport(std::string_view report) override;
+  void lockWaitBegins() override;
+  void lockWaitEnds() override;
 
  private:
   int terminal_ = -1;

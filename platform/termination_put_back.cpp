@@ -35,11 +35,13 @@ volatile std::sig_atomic_t isArmed = 0;
 void putBackThenEnd(int signal) {
   if (isArmed) {
     isArmed = 0;
-    // Nothing is reported from here: whatever fails, the journal stays for the next run.
-    bool putBack = ::ftruncate(armed.file, armed.oldSize) == 0 &&
-                   ::pwrite(armed.file, armed.oldBytes.data(), armed.oldByteCount,
-                            armed.appendStart) == static_cast<ssize_t>(armed.oldByteCount) &&
-                   ::fsync(armed.file) == 0;
+    // Nothing is reported from here: whatever fails, the journal stays for the next run. The old
+    // bytes go back where they stood, so writing at the end is switched off first.
+    bool putBack =
+        ::fcntl(armed.file, F_SETFL, 0) == 0 && ::ftruncate(armed.file, armed.oldSize) == 0 &&
+        ::pwrite(armed.file, armed.oldBytes.data(), armed.oldByteCount, armed.appendStart) ==
+            static_cast<ssize_t>(armed.oldByteCount) &&
+        ::fsync(armed.file) == 0;
     if (putBack) ::unlink(armed.journalPath.data());
   }
   ::signal(signal, SIG_DFL);

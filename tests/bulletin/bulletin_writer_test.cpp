@@ -53,6 +53,86 @@ INSTANTIATE_TEST_SUITE_P(
                                  "new", "Anew23456789"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct OutsideLineCase {
+  const char* name;
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const OutsideLineCase& c, std::ostream* os) { *os << c.name; }
+  std::optional<std::string> oldBulletin;
+  std::string expected;  // after the items "first" and "second" with "OUT" appended between them
+  std::size_t switchesToTheEnd;
+};
+
+class LineAppendedMeanwhile : public ::testing::TestWithParam<OutsideLineCase> {};
+
+TEST_P(LineAppendedMeanwhile, StandsBetweenItemsOnceTheOldBytesAreWrittenOver) {
+  MemoryFileSystem files;
+  if (GetParam().oldBulletin) files.files["b.bbs"] = *GetParam().oldBulletin;
+  input::OpenFileList openFiles(files);
+  BulletinWriter writer(files, openFiles);
+  writer.openAppend("b.bbs");
+  writer.writeText("first");
+  files.files["b.bbs"] += "OUT";
+  writer.writeText("second");
+  writer.close();
+  EXPECT_EQ(files.files["b.bbs"], GetParam().expected);
+  EXPECT_EQ(files.callsOf(testing::CallKind::AppendAtEnd), GetParam().switchesToTheEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OldBulletins, LineAppendedMeanwhile,
+    ::testing::Values(
+        OutsideLineCase{"missing", std::nullopt, "firstOUTsecond", 1},
+        OutsideLineCase{"noCtrlZ", "ABC", "ABCfirstOUTsecond", 1},
+        OutsideLineCase{"ctrlZAtTheEnd", "ABC\x1a", "ABCfirstOUTsecond", 1},
+        OutsideLineCase{"firstItemEndsAtTheOldEnd",
+                        "A\x1a"
+                        "0123",
+                        "AfirstOUTsecond", 1},
+        // The item that reaches past the old end still writes over the old bytes where they are.
+        OutsideLineCase{"oldEndInsideTheSecondItem",
+                        "A\x1a"
+                        "0123456",
+                        "Afirstsecond", 1},
+        OutsideLineCase{"oldBytesOutlastTheNewText",
+                        "A\x1a"
+                        "0123456789abcdefghij",
+                        "AfirstsecondabcdefghijOUT", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NameTakenCase {
+  const char* name;
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const NameTakenCase& c, std::ostream* os) { *os << c.name; }
+  std::vector<std::optional<std::string>> whileLocking;  // a new file, or none, at each lock
+  std::string bulletin;
+  std::string lastLeft;  // the file the run let go of last
+};
+
+class NameTakenWhileLocking : public ::testing::TestWithParam<NameTakenCase> {};
+
+TEST_P(NameTakenWhileLocking, FileTheNameLeadsToOnceLockedIsTheBulletin) {
+  MemoryFileSystem files;
+  files.files["b.bbs"] = "old\r\n\x1a";
+  files.replacedWhileLocking = GetParam().whileLocking;
+  input::OpenFileList openFiles(files);
+  BulletinWriter writer(files, openFiles);
+  writer.openAppend("b.bbs");
+  writer.writeText("new");
+  writer.close();
+  EXPECT_EQ(files.files["b.bbs"], GetParam().bulletin);
+  EXPECT_EQ(files.files["b.bbs" + std::string(MemoryFileSystem::kRemoved)], GetParam().lastLeft);
+  EXPECT_EQ(files.callsOf(testing::CallKind::Lock), GetParam().whileLocking.size() + 1);
+  EXPECT_EQ(files.openHandleCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rotations, NameTakenWhileLocking,
+    ::testing::Values(NameTakenCase{"emptyFileInItsPlace", {""}, "new", "old\r\n\x1a"},
+                      NameTakenCase{"newFileWithText", {"x"}, "xnew", "old\r\n\x1a"},
+                      NameTakenCase{"removedIsCreatedAgain", {std::nullopt}, "new", "old\r\n\x1a"},
+                      NameTakenCase{"replacedTwice", {"x", "y\x1a"}, "ynew", "x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BulletinWriter, EmptyTextWritesNothing) {
   MemoryFileSystem files;
   input::OpenFileList openFiles(files);

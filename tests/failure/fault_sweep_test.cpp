@@ -92,15 +92,23 @@ std::vector<Step> expectedSteps() {
   for (ProgramPosition k = 2; k <= 15; ++k) add({"seek", "read"}, 275 + 17 * (k - 1));
   add({"close"}, 527);
   add({"open toss.log", "describe", "seek", "read"}, 551);
-  add({"openForUpdate bulletin.bbs", "describe", "lock", "seek", "seek"}, 575);
+  add({"openForUpdate bulletin.bbs", "describe", "lock", "pathLeadsTo bulletin.bbs", "seek",
+       "seek"},
+      575);
   for (std::size_t offset = 0; offset <= kOldMarkerOffset; ++offset) add({"read"}, 575);
   add({"seek"}, 575);
   std::size_t start = 0;
+  bool appendsAtTheEnd = false;
   for (const LogLine& line : kLogLines) {
     std::size_t end = start + line.text.size() + 2;
     if (start > 0 && start % kBlockSize == 0) add({"seek", "read"}, 582);
     if (blockEndsInside(start, end)) add({"seek", "read"}, 629);
-    for (ProgramPosition position : line.writes) add({"write"}, position);
+    for (ProgramPosition position : line.writes) {
+      add({"write"}, position);
+      // The first item is longer than the old bytes behind the marker, so it writes over them all.
+      if (!appendsAtTheEnd) add({"append"}, position);
+      appendsAtTheEnd = true;
+    }
     start = end;
   }
   add({"seek", "read"}, 582);
@@ -155,6 +163,8 @@ TEST(FaultSweep, ReferenceRunMakesTheCallsOfItsSteps) {
   EXPECT_EQ(outcome.exitStatus, 0);
   EXPECT_TRUE(outcome.console.reports.empty());
 
+  ASSERT_FALSE(files.writtenByCall.empty());
+  ASSERT_GT(files.writtenByCall.begin()->second.size(), kOldBulletin.size() - kOldMarkerOffset);
   std::vector<Step> steps = expectedSteps();
   ASSERT_EQ(files.calls.size(), steps.size());
   for (std::size_t i = 0; i < steps.size(); ++i) {

@@ -1,20 +1,26 @@
 #include "platform/posix_file_system.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
 
 namespace parmoden::platform {
 namespace {
 
+using testing::readFile;
 using testing::TemporaryDirectory;
 using testing::writeFile;
+using namespace std::chrono_literals;
 
 mode_t currentUmask() {
   mode_t mask = ::umask(0);
@@ -108,10 +114,12 @@ TEST(PosixFileSystem, LockWaitsForTheRunHoldingItAndGivesUpAfterItsBound) {
   PosixFileSystem waiter(std::chrono::milliseconds(300));
   Handle held = holder.openForUpdate((dir / "b.bbs").string()).value;
   Handle wanted = waiter.openForUpdate((dir / "b.bbs").string()).value;
-  ASSERT_FALSE(holder.lockForAppending(held).failed);
+  LockWait holding;
+  ASSERT_FALSE(holder.lockForAppending(held, holding).failed);
 
   auto start = std::chrono::steady_clock::now();
-  OsResult<Done> refused = waiter.lockForAppending(wanted);
+  LockWait given;
+  OsResult<Done> refused = waiter.lockForAppending(wanted, given);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(refused.osError, os_error::kSharingViolation);
   EXPECT_EQ(refused.cause.callName(), "flock");
@@ -120,9 +128,196 @@ TEST(PosixFileSystem, LockWaitsForTheRunHoldingItAndGivesUpAfterItsBound) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     holder.close(held);
   });
-  EXPECT_FALSE(waiter.lockForAppending(wanted).failed) << "the lock is free once its holder closes";
+  LockWait another;
+  EXPECT_FALSE(waiter.lockForAppending(wanted, another).failed)
+      << "the lock is free once its holder closes";
   release.join();
   waiter.close(wanted);
+}
+
+// The locks other programs take on a file they append to: mail delivery agents take more than one.
+enum class OtherLock { Flock, Fcntl, Lockf, OpenFileDescription };
+
+bool takeLock(int descriptor, OtherLock kind) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  switch (kind) {
+    case OtherLock::Flock:
+      return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    case OtherLock::Fcntl:
+      return ::fcntl(descriptor, F_SETLK, &whole) == 0;
+    case OtherLock::Lockf:
+      return ::lockf(descriptor, F_TLOCK, 0) == 0;
+    case OtherLock::OpenFileDescription:
+      return ::fcntl(descriptor, F_OFD_SETLK, &whole) == 0;
+  }
+  return false;
+}
+
+class RecordingLockWaits final : public LockWaitObserver {
+ public:
+  std::vector<std::string> told;
+
+  void lockWaitBegins() override { told.push_back("begins"); }
+  void lockWaitEnds() override { told.push_back("ends"); }
+};
+
+struct OtherLockCase {
+  const char* name;
+  // Names the case in test listings instead of dumping its bytes.
+  friend void PrintTo(const OtherLockCase& c, std::ostream* os) { *os << c.name; }
+  OtherLock kind;
+  const char* callThatWaits;
+};
+
+class LockHeldElsewhere : public ::testing::TestWithParam<OtherLockCase> {};
+
+// A record lock of this process conflicts with the run's lock as another program's would, since
+// the run's lock belongs to its open file, not to its process.
+TEST_P(LockHeldElsewhere, IsWaitedForWithinTheBoundAndTakenOnceFree) {
+  TemporaryDirectory dir;
+  writeFile(dir / "b.bbs", "");
+  int other = ::open((dir / "b.bbs").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_TRUE(takeLock(other, GetParam().kind));
+  RecordingLockWaits waits;
+  PosixFileSystem waiter(waits, 300ms);
+  Handle wanted = waiter.openForUpdate((dir / "b.bbs").string()).value;
+
+  auto start = std::chrono::steady_clock::now();
+  LockWait first;
+  OsResult<Done> refused = waiter.lockForAppending(wanted, first);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_EQ(refused.osError, os_error::kSharingViolation);
+  EXPECT_EQ(refused.cause.callName(), GetParam().callThatWaits);
+  EXPECT_EQ(waits.told, (std::vector<std::string>{"begins", "ends"}));
+
+  std::thread release([&] {
+    std::this_thread::sleep_for(50ms);
+    ::close(other);
+  });
+  LockWait second;
+  EXPECT_FALSE(waiter.lockForAppending(wanted, second).failed);
+  release.join();
+  EXPECT_EQ(waits.told, (std::vector<std::string>{"begins", "ends", "begins", "ends"}));
+  waiter.close(wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LockHeldElsewhere,
+                         ::testing::Values(OtherLockCase{"flock", OtherLock::Flock, "flock"},
+                                           OtherLockCase{"fcntl", OtherLock::Fcntl, "fcntl"},
+                                           OtherLockCase{"lockf", OtherLock::Lockf, "fcntl"},
+                                           OtherLockCase{"openFileDescription",
+                                                         OtherLock::OpenFileDescription, "fcntl"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A process's record lock would go with the close of any of its descriptors of the file.
+TEST(PosixFileSystem, LockOutlastsTheCloseOfAnotherDescriptorOfTheFile) {
+  TemporaryDirectory dir;
+  writeFile(dir / "b.bbs", "");
+  RecordingLockWaits waits;
+  PosixFileSystem files(waits);
+  Handle held = files.openForUpdate((dir / "b.bbs").string()).value;
+  LockWait wait;
+  ASSERT_FALSE(files.lockForAppending(held, wait).failed);
+  EXPECT_TRUE(waits.told.empty()) << "a free lock is taken without a wait";
+  EXPECT_FALSE(files.close(files.openForReading((dir / "b.bbs").string()).value).failed);
+
+  for (OtherLock kind : {OtherLock::Flock, OtherLock::OpenFileDescription}) {
+    int other = ::open((dir / "b.bbs").c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_FALSE(takeLock(other, kind)) << static_cast<int>(kind);
+    ::close(other);
+  }
+  files.close(held);
+}
+
+// Holding one lock while waiting for the other would keep a program that takes them the other way
+// round waiting for the run, and the run for it.
+TEST(PosixFileSystem, WaitForOneLockHoldsNotTheOther) {
+  TemporaryDirectory dir;
+  writeFile(dir / "b.bbs", "");
+  int recordHolder = ::open((dir / "b.bbs").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_TRUE(takeLock(recordHolder, OtherLock::Fcntl));
+  PosixFileSystem waiter(5s);
+  Handle wanted = waiter.openForUpdate((dir / "b.bbs").string()).value;
+  bool got = false;
+  std::thread waiting([&] {
+    LockWait wait;
+    got = !waiter.lockForAppending(wanted, wait).failed;
+  });
+
+  int flockHolder = ::open((dir / "b.bbs").c_str(), O_RDWR | O_CLOEXEC);
+  bool flocked = false;
+  for (int attempt = 0; attempt < 100 && !flocked; ++attempt) {
+    std::this_thread::sleep_for(5ms);
+    flocked = takeLock(flockHolder, OtherLock::Flock);
+  }
+  EXPECT_TRUE(flocked) << "the run kept its flock while it waited for the record lock";
+  ::close(flockHolder);
+  ::close(recordHolder);
+  waiting.join();
+  EXPECT_TRUE(got);
+  waiter.close(wanted);
+}
+
+// A run that opened the bulletin anew waits only for what is left of its bound.
+TEST(PosixFileSystem, LocksOfOneWaitShareItsBound) {
+  TemporaryDirectory dir;
+  writeFile(dir / "b.bbs", "");
+  PosixFileSystem files(300ms);
+  Handle wanted = files.openForUpdate((dir / "b.bbs").string()).value;
+  LockWait spent{std::chrono::steady_clock::now() - 1ms};
+  EXPECT_EQ(files.lockForAppending(wanted, spent).osError, os_error::kSharingViolation)
+      << "no lock once the bound is over, even a free one";
+
+  int other = ::open((dir / "b.bbs").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_TRUE(takeLock(other, OtherLock::Fcntl));
+  LockWait halfSpent{std::chrono::steady_clock::now() + 100ms};
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(files.lockForAppending(wanted, halfSpent).failed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+  ::close(other);
+  files.close(wanted);
+}
+
+TEST(PosixFileSystem, PathLeadsToTheFileUntilAnotherTakesItsName) {
+  TemporaryDirectory dir;
+  writeFile(dir / "b.bbs", "old");
+  ASSERT_EQ(::symlink("b.bbs", (dir / "link").c_str()), 0);
+  PosixFileSystem files;
+  Handle handle = files.openForUpdate((dir / "b.bbs").string()).value;
+  FileIdentity held = files.describe(handle).value.identity;
+  auto leads = [&](const std::filesystem::path& path) {
+    OsResult<bool> result = files.pathLeadsTo(path.string(), held);
+    EXPECT_FALSE(result.failed) << path;
+    return result.value;
+  };
+
+  EXPECT_TRUE(leads(dir / "b.bbs"));
+  EXPECT_TRUE(leads(dir / "link"));
+  ASSERT_EQ(std::rename((dir / "b.bbs").c_str(), (dir / "b.bbs.1").c_str()), 0);
+  EXPECT_FALSE(leads(dir / "b.bbs")) << "moved away";
+  writeFile(dir / "b.bbs", "");
+  EXPECT_FALSE(leads(dir / "b.bbs")) << "a new file under the name";
+  EXPECT_TRUE(leads(dir / "b.bbs.1"));
+  EXPECT_EQ(files.pathLeadsTo((dir / "b.bbs/x").string(), held).cause.callName(), "stat");
+  files.close(handle);
+}
+
+TEST(PosixFileSystem, AppendingAtTheEndWritesBehindWhatOthersAppended) {
+  TemporaryDirectory dir;
+  writeFile(dir / "b.bbs", "old\x1a");
+  PosixFileSystem files;
+  Handle handle = files.openForUpdate((dir / "b.bbs").string()).value;
+  ASSERT_EQ(files.seek(handle, 3, SeekOrigin::Start).value, 3u);
+  ASSERT_EQ(files.write(handle, "mine", 4).value, 4u);
+  ASSERT_FALSE(files.appendAtEnd(handle).failed);
+  int other = ::open((dir / "b.bbs").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_EQ(::write(other, "THEIRS", 6), 6);
+  ::close(other);
+  ASSERT_EQ(files.write(handle, "more", 4).value, 4u);
+  files.close(handle);
+  EXPECT_EQ(readFile(dir / "b.bbs"), "oldmineTHEIRSmore");
 }
 
 TEST(PosixFileSystem, FullDiskIsAShortWrite) {

@@ -27,11 +27,28 @@ OsOutcome refusal(int osError) {
 }  // namespace
 
 std::string nameOf(CallKind kind) {
-  static constexpr std::array<const char*, 19> kNames = {
-      "open",          "openForUpdate", "create",      "describe",        "raw",
-      "waiting",       "seek",          "read",        "write",           "close",
-      "lock",          "probeExisting", "probeCreate", "truncate",        "sync",
-      "syncDirectory", "rename",        "remove",      "workingDirectory"};
+  static constexpr std::array<const char*, 22> kNames = {"open",
+                                                         "openForUpdate",
+                                                         "create",
+                                                         "describe",
+                                                         "raw",
+                                                         "waiting",
+                                                         "seek",
+                                                         "read",
+                                                         "write",
+                                                         "close",
+                                                         "lock",
+                                                         "probeExisting",
+                                                         "probeCreate",
+                                                         "truncate",
+                                                         "sync",
+                                                         "syncDirectory",
+                                                         "rename",
+                                                         "remove",
+                                                         "workingDirectory",
+                                                         "pathLeadsTo",
+                                                         "append",
+                                                         "writeAtPosition"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -144,10 +161,14 @@ OsResult<platform::FileInfo> MemoryFileSystem::describe(platform::Handle handle)
     return OsResult<platform::FileInfo>::failureOf(*fault);
   }
   const std::string& path = open_.at(handle).path;
-  auto [inode, added] = inodes_.try_emplace(path, nextInode_);
-  if (added) ++nextInode_;
   return finish(OsResult<platform::FileInfo>::success(
-      platform::FileInfo{kindOf(path), platform::FileIdentity{1, inode->second}}));
+      platform::FileInfo{kindOf(path), platform::FileIdentity{1, inodeOf(path)}}));
+}
+
+std::uint64_t MemoryFileSystem::inodeOf(const std::string& path) {
+  auto [entry, added] = inodes_.try_emplace(path, nextInode_);
+  if (added) ++nextInode_;
+  return entry->second;
 }
 
 OsResult<Done> MemoryFileSystem::setRawMode(platform::Handle handle) {
@@ -201,6 +222,7 @@ OsResult<std::size_t> MemoryFileSystem::write(platform::Handle handle, const cha
   OpenFile& file = open_.at(handle);
   std::size_t taken = shortenThisWrite_ ? count / 2 : count;
   std::string& contents = files[file.path];
+  if (file.appends) file.position = contents.size();
   if (contents.size() < file.position + taken) contents.resize(file.position + taken);
   contents.replace(file.position, taken, bytes, taken);
   if (recordsCalls) writtenByCall[callCount].assign(bytes, taken);
@@ -228,9 +250,50 @@ std::vector<std::string> MemoryFileSystem::namesDifferingOnlyInCase(const std::s
   return names;
 }
 
-OsResult<Done> MemoryFileSystem::lockForAppending(platform::Handle handle) {
+OsResult<Done> MemoryFileSystem::lockForAppending(platform::Handle handle, platform::LockWait&) {
   if (auto fault = begin({CallKind::Lock, {}, {}, fileOf(handle)}))
     return OsResult<Done>::failureOf(*fault);
+  if (!replacedWhileLocking.empty()) {
+    const std::string path = open_.at(handle).path;
+    replaceUnderHandles(path, replacedWhileLocking.front());
+    replacedWhileLocking.erase(replacedWhileLocking.begin());
+  }
+  return finish(OsResult<Done>::success());
+}
+
+void MemoryFileSystem::replaceUnderHandles(const std::string& path,
+                                           const std::optional<std::string>& bytes) {
+  const std::string removed = path + std::string(kRemoved);
+  inodes_[removed] = inodeOf(path);
+  inodes_.erase(path);
+  files[removed] = std::move(files[path]);
+  files.erase(path);
+  for (auto& [handle, file] : open_) {
+    if (file.path == path) file.path = removed;
+  }
+  if (bytes) files[path] = *bytes;
+}
+
+OsResult<bool> MemoryFileSystem::pathLeadsTo(const std::string& path,
+                                             platform::FileIdentity identity) {
+  if (auto fault = begin({CallKind::PathLeadsTo, path, {}})) {
+    return OsResult<bool>::failureOf(*fault);
+  }
+  bool leads = files.contains(path) && platform::FileIdentity{1, inodeOf(path)} == identity;
+  return finish(OsResult<bool>::success(leads));
+}
+
+OsResult<Done> MemoryFileSystem::writeAtPosition(platform::Handle handle) {
+  if (auto fault = begin({CallKind::WriteAtPosition, {}, {}, fileOf(handle)}))
+    return OsResult<Done>::failureOf(*fault);
+  open_.at(handle).appends = false;
+  return finish(OsResult<Done>::success());
+}
+
+OsResult<Done> MemoryFileSystem::appendAtEnd(platform::Handle handle) {
+  if (auto fault = begin({CallKind::AppendAtEnd, {}, {}, fileOf(handle)}))
+    return OsResult<Done>::failureOf(*fault);
+  open_.at(handle).appends = true;
   return finish(OsResult<Done>::success());
 }
 

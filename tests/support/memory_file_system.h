@@ -36,6 +36,9 @@ enum class CallKind {
   Rename,
   Remove,
   CurrentDirectory,
+  PathLeadsTo,
+  AppendAtEnd,
+  WriteAtPosition,
 };
 
 // One call of the file services, as a test wants to see it.
@@ -44,7 +47,7 @@ struct Call {
       : kind(kind), path(std::move(path)), bytes(std::move(bytes)), file(std::move(file)) {}
 
   CallKind kind;
-  std::string path;   // of the opens, creations and probes
+  std::string path;   // of the opens, creations, probes and path checks
   std::string bytes;  // of a write
   std::string file;   // the path of the open file a call on a handle acts on
 
@@ -77,6 +80,11 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::set<std::string> readOnly;
   // Every file reads as a pipe: no seek, and a few bytes per read, as from a slow writer.
   bool readsAsPipe = false;
+  // What another program puts under the name of the file being locked while the run waits, one
+  // entry for each lock, in turn: the bytes of a new file, or nothing when it only removes the
+  // file. Handles on the old file keep it, as the path with kRemoved behind it.
+  std::vector<std::optional<std::string>> replacedWhileLocking;
+  static constexpr std::string_view kRemoved = " (removed)";
   bool recordsCalls = true;
 
   std::optional<InjectedFault> injected;
@@ -101,7 +109,6 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   platform::OsResult<std::size_t> write(platform::Handle handle, const char* bytes,
                                         std::size_t count) override;
   platform::OsResult<platform::Done> close(platform::Handle handle) override;
-  platform::OsResult<platform::Done> lockForAppending(platform::Handle handle) override;
   platform::OsResult<platform::Done> truncate(platform::Handle handle, std::uint64_t size) override;
   platform::OsResult<platform::Done> sync(platform::Handle handle) override;
   platform::OsResult<platform::Done> syncDirectoryOf(const std::string& path) override;
@@ -111,6 +118,12 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   platform::OsResult<std::string> workingDirectory() override;
   void putBackOnTermination(const platform::PutBack& putBack) override { armedPutBack = putBack; }
   void keepOnTermination() override { armedPutBack.reset(); }
+  platform::OsResult<platform::Done> lockForAppending(platform::Handle handle,
+                                                      platform::LockWait& wait) override;
+  platform::OsResult<bool> pathLeadsTo(const std::string& path,
+                                       platform::FileIdentity identity) override;
+  platform::OsResult<platform::Done> appendAtEnd(platform::Handle handle) override;
+  platform::OsResult<platform::Done> writeAtPosition(platform::Handle handle) override;
 
   platform::OsResult<platform::DeviceKind> probeExisting(const std::string& path,
                                                          platform::Access access) override;
@@ -132,6 +145,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
     std::string path;
     std::uint64_t position = 0;
     std::size_t reads = 0;
+    bool appends = false;  // every write lands at the end
   };
 
   // Counts the call and gives the injected fault's outcome when it is this call's turn.
@@ -145,6 +159,8 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::string keyOf(const std::string& path);
   platform::OsResult<platform::Handle> handOut(const std::string& path);
   std::string fileOf(platform::Handle handle) const;
+  std::uint64_t inodeOf(const std::string& path);
+  void replaceUnderHandles(const std::string& path, const std::optional<std::string>& bytes);
 
   std::map<platform::Handle, OpenFile> open_;
   std::map<std::string, std::uint64_t> inodes_;

@@ -2,6 +2,7 @@
 // console, and looks at what reaches the screen.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -87,10 +88,29 @@ class TerminalChild {
 
   pid_t pid() const { return pid_; }
 
+  // Reads the terminal while the program runs, until what reached it ends with the given bytes;
+  // false when that took 20 s or the program let go of the terminal first.
+  bool screenEndsWith(std::string_view bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::string_view(screen_).ends_with(bytes)) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd readable{master_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+        return false;
+      }
+      char buffer[4096];
+      ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got <= 0) return false;
+      screen_.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+  }
+
   // Reads the terminal until the program has let go of it, then waits for the program.
   TerminalOutcome finish() {
     TerminalOutcome outcome;
-    outcome.screen = readAll(master_);
+    outcome.screen = screen_ + readAll(master_);
     outcome.standardOutput = readAll(out_);
     outcome.standardError = readAll(err_);
     for (int descriptor : {master_, out_, err_}) ::close(descriptor);
@@ -125,6 +145,7 @@ class TerminalChild {
   int master_ = -1;
   int out_ = -1;
   int err_ = -1;
+  std::string screen_;  // read before the program ended
 };
 
 struct ScreenCase {
@@ -241,6 +262,31 @@ TEST(TerminalRun, CtrlCWhileTheLogIsReadDoesNotStopTheRun) {
   EXPECT_EQ(outcome.exitStatus, 0);
   EXPECT_EQ(outcome.screen, clearedScreen() + std::string(kResetAttributes));
   EXPECT_EQ(readFile(dir / "b.bbs"), kStartBulletinLine + kRowBulletinLine);
+}
+
+// A run that sat on a cleared screen while it waited for the bulletin looked hung.
+TEST(TerminalRun, WaitForTheBulletinsLockIsShownUntilItEnds) {
+  TemporaryDirectory dir;
+  writeFile(dir / "PARMODEN.CFG", "toss.log\r\nb.bbs\r\n" + kColours);
+  writeFile(dir / "toss.log", kStartLine);
+  writeFile(dir / "b.bbs", "");
+  int holder = ::open((dir / "b.bbs").c_str(), O_RDWR | O_CLOEXEC);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(holder, F_SETLK, &whole), 0);
+  const std::string notice = std::string(kLightGreyOnBlack) + "\x1b[H" +
+                             "Waiting for another program to let go of the bulletin...";
+
+  TerminalChild child(dir.path());
+  EXPECT_TRUE(child.screenEndsWith(clearedScreen() + notice));
+  ::close(holder);
+  TerminalOutcome outcome = child.finish();
+
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(outcome.screen,
+            clearedScreen() + notice + clearedScreen() + std::string(kResetAttributes));
+  EXPECT_EQ(readFile(dir / "b.bbs"), kStartBulletinLine);
 }
 
 }  // namespace
