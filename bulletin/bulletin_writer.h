@@ -22,7 +22,7 @@ class BulletinWriter {
   static constexpr std::size_t kPadPieceLength = 16;
 
   BulletinWriter(platform::FileSystem& files, input::OpenFileList& openFiles)
-      : files_(files), openFiles_(openFiles) {}
+      : files_(files), directWrite_(files.directWrite()), openFiles_(openFiles) {}
 
   void openAppend(const std::string& path);
   void writeText(std::string_view text) {
@@ -74,7 +74,9 @@ class BulletinWriter {
   // Every item of every line passes here, so it stays in line; the failures and the writes over the
   // old bytes are out of the way.
   void writeBytes(std::string_view bytes) {
-    std::size_t written = failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
+    std::size_t written = failure::valueOrRaise(
+        directWrite_ ? directWrite_(handle_, bytes.data(), bytes.size())
+                     : files_.write(handle_, bytes.data(), bytes.size()));
     column_ += written;
     if (written < bytes.size()) [[unlikely]]
       refuseFullDisk();
@@ -85,6 +87,7 @@ class BulletinWriter {
   [[noreturn]] static void refuseFullDisk();
 
   platform::FileSystem& files_;
+  platform::DirectWrite directWrite_;
   input::OpenFileList& openFiles_;
   platform::Handle handle_ = -1;
   platform::FileInfo file_;

@@ -148,6 +148,10 @@ OsResult<std::size_t> PosixFileSystem::write(Handle handle, const char* bytes, s
   return writeRefused(handle, bytes, count);
 }
 
+DirectWrite PosixFileSystem::directWrite() {
+  return {&::write, &writeRefused};
+}
+
 OsResult<Done> PosixFileSystem::close(Handle handle) {
   restoreTerminal(handle);
   // On Linux the descriptor is released even when close reports EINTR, so it is not retried.
