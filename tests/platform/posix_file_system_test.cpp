@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ostream>
 #include <cstdio>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -377,13 +377,12 @@ TEST_P(DirectWriteOf, EndsAsTheWriteItselfEnds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, DirectWriteOf,
-    ::testing::Values(DirectWriteCase{"File", "b.bbs", false, false},
-                      DirectWriteCase{"FullDisk", "/dev/full", false, false},
-                      DirectWriteCase{"ReadOnlyHandle", "b.bbs", true, false},
-                      DirectWriteCase{"ClosedHandle", "b.bbs", false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Outcomes, DirectWriteOf,
+                         ::testing::Values(DirectWriteCase{"File", "b.bbs", false, false},
+                                           DirectWriteCase{"FullDisk", "/dev/full", false, false},
+                                           DirectWriteCase{"ReadOnlyHandle", "b.bbs", true, false},
+                                           DirectWriteCase{"ClosedHandle", "b.bbs", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PosixFileSystem, TellsDevicesPipesAndWaitingInput) {
   TemporaryDirectory dir;
