@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Measures what parmoden costs per log byte, against a floor program that makes the same system calls.
+"""Measures what parmoden costs per log byte, against two floor programs that make the same system calls.
 
-Builds the Release binaries in build-bench (and, to compare, linked with the runtime static in
-build-bench-static-runtime and build-bench-static), generates activity logs of about 4 KiB (one
-mail run's log) and 1, 16 and 256 MiB in a temporary directory, runs parmoden and the floor on each
-in pairs, checks with cmp that both wrote the same bulletin, counts their system calls with strace
-on the smallest and the 1 MiB log and lists each call that only one of them makes, counts their
-user-space instructions with callgrind on the smallest and the largest log, function by function,
-and prints the figures. With --record the results also go to bench/RESULTS.md.
+The floors make the calls a run has to make and nothing else: floor.cpp is linked as parmoden is,
+so it loads the same C++ runtime, and floor.c uses the C library alone, so that what parmoden is
+from it is also what the runtime's start-up costs. Builds the Release binaries in build-bench (and,
+to compare the ways of cutting the start-up, linked in other ways in build folders of their own),
+generates activity logs of about 4 KiB (one mail run's log) and 1, 16 and 256 MiB in a temporary
+directory, runs the three programs on each in rounds, checks with cmp that all wrote the same
+bulletin, traces their system calls with strace on the smallest and the 1 MiB log and lists each
+call that only one of them makes, counts their user-space instructions with callgrind on the
+smallest and the largest log, function by function, and prints the figures. With --record the
+results also go to bench/RESULTS.md.
 """
 
 import argparse
@@ -26,26 +29,35 @@ import tempfile
 import toss_log
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-# How both programs are linked; only the first is the packaged build's. The others are measured
-# in build folders of their own, so that nothing of them reaches the package.
+# How the programs are linked: the build folder and the CMake arguments. Only the first is the
+# packaged build's; the others are ways of cutting the start-up, measured in build folders of
+# their own, so that nothing of them reaches the package.
 LINKS = {
-    "dynamic": ("build-bench", ""),
-    "static-runtime": ("build-bench-static-runtime", "-static-libstdc++ -static-libgcc"),
-    "static": ("build-bench-static", "-static"),
+    "dynamic": ("build-bench", []),
+    "lazy": ("build-bench-lazy", ["-DPARMODEN_BIND_NOW=OFF"]),
+    "as-needed": ("build-bench-as-needed", ["-DCMAKE_EXE_LINKER_FLAGS=-Wl,--as-needed"]),
+    "pack-relative-relocs": ("build-bench-pack-relative-relocs",
+                             ["-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,pack-relative-relocs"]),
+    "static-runtime": ("build-bench-static-runtime",
+                       ["-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"]),
+    "static": ("build-bench-static", ["-DCMAKE_EXE_LINKER_FLAGS=-static"]),
 }
+FLOORS = ("C++ floor", "C floor")
+# Where a run's own calls begin: the first call of every program's main, after the loader's.
+FIRST_OWN_CALL = "poll("
 CONFIG = "toss.log\r\nbulletin.bbs\r\n9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n"
 # An old bulletin with its end marker, so that every run searches it and writes over it.
 OLD_BULLETIN = b"@X0F    @X0EToss/Scan Summary:\r\n" * 3 + b"\x1a"
 # The calls whose number grows with the log; every other call is made a fixed number of times.
 CALLS_PER_LOG_BYTE = ("read", "lseek", "write")
 TARGET_WALL_RATIO = 1.03
-TARGET_USER_RATIO = 1.05
+TARGET_INSTRUCTION_RATIO = 1.05
 TARGET_EXTRA_CALLS = 2
 TARGET_MEMORY_GROWTH_KIB = 64
-# The smaller logs take milliseconds a run, so they get more pairs for a stable median.
-MOST_PAIRS = 101
-# From this size one run takes seconds, so the fewest pairs are run without a trial run first.
-LEAST_PAIRS_FROM = 64 << 20
+# The smaller logs take milliseconds a run, so they get more rounds for a stable median.
+MOST_ROUNDS = 101
+# From this size one run takes seconds, so the fewest rounds are run without a trial run first.
+LEAST_ROUNDS_FROM = 64 << 20
 # Turns of all the linked programs on the smallest log (a fifth of them on the larger one).
 LINK_ROUNDS = 51
 # The kernel may charge user and system time by the clock tick, so shorter times tell nothing.
@@ -76,7 +88,8 @@ def build_folder(link):
 def programs_of(link):
     folder = build_folder(link)
     return {"parmoden": os.path.join(folder, "parmoden"),
-            "floor": os.path.join(folder, "bench", "parmoden_floor")}
+            "C++ floor": os.path.join(folder, "bench", "parmoden_floor"),
+            "C floor": os.path.join(folder, "bench", "parmoden_floor_c")}
 
 
 PROGRAMS = programs_of("dynamic")
@@ -85,13 +98,15 @@ MEASURE = os.path.join(build_folder("dynamic"), "bench", "parmoden_measure")
 
 
 def build(link):
-    folder, flags = LINKS[link]
+    folder, arguments = LINKS[link]
     folder = os.path.join(ROOT, folder)
+    # Every folder is configured anew with all of these, so that none keeps another link's flags.
+    defaults = ["-DCMAKE_EXE_LINKER_FLAGS=", "-DPARMODEN_BIND_NOW=ON"]
     subprocess.run(["cmake", "-S", ROOT, "-B", folder, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DPARMODEN_TESTS=OFF", f"-DCMAKE_EXE_LINKER_FLAGS={flags}"], check=True,
+                    "-DPARMODEN_TESTS=OFF"] + defaults + arguments, check=True,
                    stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", folder, "-j2", "parmoden", "parmoden_floor", "parmoden_measure"],
-                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["ninja", "-C", folder, "-j2", "parmoden", "parmoden_floor", "parmoden_floor_c",
+                    "parmoden_measure"], check=True, stdout=subprocess.DEVNULL)
 
 
 def reset_bulletin(directory, exists=True):
@@ -130,10 +145,13 @@ def disk_use(directory):
 
 
 def paired_ratio(ours, floor, key):
-    """Median over the pairs of the first figure over the second; None for times too short."""
+    """The median, the least and the most of the rounds' ratios of the first figure over the
+    second, and their number; None for times too short to tell anything."""
     if key != "wall" and statistics.median(run[key] for run in floor) < LEAST_CPU_SECONDS:
         return None
-    return statistics.median(mine[key] / theirs[key] for mine, theirs in zip(ours, floor))
+    ratios = [mine[key] / theirs[key] for mine, theirs in zip(ours, floor)]
+    return {"median": statistics.median(ratios), "min": min(ratios), "max": max(ratios),
+            "n": len(ratios)}
 
 
 def medians_of(runs):
@@ -141,11 +159,16 @@ def medians_of(runs):
             for key in ("wall", "user", "sys", "peak")}
 
 
-def measure_size(directory, pairs, reference):
-    """Runs both programs in pairs, each pair in the other order than the last.
+def in_turn(names, turn):
+    """The order of a round: forward, then backward, so that none always runs after another."""
+    return list(names) if turn % 2 == 0 else list(reversed(names))
 
-    The ratios are medians of the pairs' ratios, so that a slow moment of the machine weighs on
-    both programs alike; times and peaks are each program's medians. Each pair also runs
+
+def measure_size(directory, rounds, reference):
+    """Runs the three programs in rounds, each once per round, in turn forward and backward.
+
+    The ratios are medians of the rounds' ratios, so that a slow moment of the machine weighs on
+    the programs alike; times and peaks are each program's medians. Each round also runs
     parmoden on the reference log, since most of the peak is pages of the shared libraries, whose
     number moves with the state of the page cache: only peaks measured side by side tell whether
     the program's own memory grows with the log.
@@ -153,32 +176,33 @@ def measure_size(directory, pairs, reference):
     runs = {name: [] for name in PROGRAMS}
     reference_peaks = []
     peak_disk = 0
-    for pair in range(pairs):
-        order = list(PROGRAMS) if pair % 2 == 0 else list(reversed(PROGRAMS))
-        for name in order:
+    for turn in range(rounds):
+        for name in in_turn(PROGRAMS, turn):
             runs[name].append(run_measured(PROGRAMS[name], directory))
-            if pair == 0:
+            if turn == 0:
                 os.rename(os.path.join(directory, "bulletin.bbs"),
-                          os.path.join(directory, f"bulletin.{name}"))
+                          os.path.join(directory, f"bulletin.{name.replace(' ', '-')}"))
         reference_peaks.append(run_measured(PROGRAMS["parmoden"], reference)["peak"])
-        if pair == 0:
+        if turn == 0:
             peak_disk = disk_use(directory)
-            run_checked(["cmp", "bulletin.parmoden", "bulletin.floor"], directory)
+            for floor in FLOORS:
+                run_checked(["cmp", "bulletin.parmoden", f"bulletin.{floor.replace(' ', '-')}"],
+                            directory)
             for name in PROGRAMS:
-                os.remove(os.path.join(directory, f"bulletin.{name}"))
+                os.remove(os.path.join(directory, f"bulletin.{name.replace(' ', '-')}"))
     medians = {name: medians_of(measured) for name, measured in runs.items()}
-    ratios = {key: paired_ratio(runs["parmoden"], runs["floor"], key)
-              for key in ("wall", "user", "sys")}
-    return {"runs": medians, "ratios": ratios, "pairs": pairs,
+    ratios = {floor: {key: paired_ratio(runs["parmoden"], runs[floor], key)
+                      for key in ("wall", "user", "sys")} for floor in FLOORS}
+    return {"runs": medians, "ratios": ratios, "rounds": rounds,
             "reference peak": statistics.median(reference_peaks)}, peak_disk
 
 
-def pairs_for(directory, log_bytes, seconds, fewest):
-    """As many pairs as fit in about the given seconds, judged by one run of each program."""
-    if log_bytes >= LEAST_PAIRS_FROM:
+def rounds_for(directory, log_bytes, seconds, fewest):
+    """As many rounds as fit in about the given seconds, judged by one run of each program."""
+    if log_bytes >= LEAST_ROUNDS_FROM:
         return fewest
     took = sum(run_measured(binary, directory)["wall"] for binary in PROGRAMS.values())
-    return max(fewest, min(MOST_PAIRS, int(seconds / max(took, 1e-6))))
+    return max(fewest, min(MOST_ROUNDS, int(seconds / max(took, 1e-6))))
 
 
 def count_system_calls(binary, directory):
@@ -219,6 +243,21 @@ def trace_calls(binary, directory, bulletin_exists):
         calls = [call for call in map(normalised_call, lines) if call]
     os.remove(trace)
     return calls
+
+
+def split_at_own_calls(calls):
+    """The loader's and the runtime's calls before the program's first own call, and the rest."""
+    first = next((index for index, call in enumerate(calls) if call.startswith(FIRST_OWN_CALL)),
+                 len(calls))
+    return calls[:first], calls[first:]
+
+
+def counted_by_name(calls):
+    counted = {}
+    for call in calls:
+        name = call.split("(", 1)[0]
+        counted[name] = counted.get(name, 0) + 1
+    return counted
 
 
 def calls_only_in(ours, floor):
@@ -277,16 +316,16 @@ def stripped_size(binary):
 
 
 def measure_links(links, directories, rounds, with_valgrind, with_strace):
-    """Both programs of every link, run in turn on each log: medians of wall time and peak, the
-    paired ratio of each to the same program linked dynamically, and on the first log the
+    """The three programs of every link, run in turn on each log: medians of wall time and peak,
+    the paired ratio of each to the same program linked dynamically, and on the first log the
     instructions and system calls of a whole run."""
     binaries = {(link, name): path for link in links for name, path in programs_of(link).items()}
-    figures = {key: {"size": stripped_size(path)} for key, path in binaries.items()}
+    figures = {key: {"size": stripped_size(path), "imports": imported_symbols(path)}
+               for key, path in binaries.items()}
     for directory, log_bytes in directories:
         runs = {key: [] for key in binaries}
         for turn in range(rounds[log_bytes]):
-            order = list(binaries) if turn % 2 == 0 else list(reversed(binaries))
-            for key in order:
+            for key in in_turn(binaries, turn):
                 runs[key].append(run_measured(binaries[key], directory))
         for key, measured in runs.items():
             figures[key][log_bytes] = medians_of(measured)
@@ -326,21 +365,24 @@ def human(size):
 
 
 def results_table(sizes, measured):
-    header = ("| program | log size | lines | pairs | wall s | user s | sys s | peak KiB "
+    header = ("| program | log size | lines | rounds | wall s | user s | sys s | peak KiB "
               "| log MB/s |\n|---|---|---|---|---|---|---|---|---|\n")
     rows = []
     for name in PROGRAMS:
         for size in sizes:
             log_bytes, lines = measured[size]["log"]
             run = measured[size]["runs"][name]
-            rows.append(f"| {name} | {human(log_bytes)} | {lines} | {measured[size]['pairs']} "
+            rows.append(f"| {name} | {human(log_bytes)} | {lines} | {measured[size]['rounds']} "
                         f"| {run['wall']:.4f} | {run['user']:.4f} | {run['sys']:.4f} "
                         f"| {run['peak']:.0f} | {log_bytes / run['wall'] / 1e6:.1f} |")
     return header + "\n".join(rows) + "\n"
 
 
 def ratio_cell(ratio):
-    return f"{ratio:.3f}" if ratio is not None else "-"
+    """A ratio's median with the least and the most of its rounds beside it."""
+    if ratio is None:
+        return "-"
+    return f"{ratio['median']:.3f} ({ratio['min']:.3f}–{ratio['max']:.3f})"
 
 
 def reference_size(sizes):
@@ -350,36 +392,48 @@ def reference_size(sizes):
 
 def ratio_table(sizes, measured):
     reference = human(measured[reference_size(sizes)]["log"][0])
-    header = ("| log size | wall | user | sys | peak memory (parmoden - floor) "
+    header = ("| log size | against | n | wall | user | sys | peak memory (parmoden - floor) "
               f"| parmoden's peak - its peak on the {reference} log, "
-              "run in turn |\n|---|---|---|---|---|---|\n")
+              "run in turn |\n|---|---|---|---|---|---|---|---|\n")
     rows = []
     for size in sizes:
-        ours, floor = measured[size]["runs"]["parmoden"], measured[size]["runs"]["floor"]
-        cells = [ratio_cell(measured[size]["ratios"][key]) for key in ("wall", "user", "sys")]
-        rows.append(f"| {human(measured[size]['log'][0])} | " + " | ".join(cells)
-                    + f" | {ours['peak'] - floor['peak']:+.0f} KiB | "
-                    + (f"{ours['peak'] - measured[size]['reference peak']:+.0f} KiB |"
-                       if size >= reference_size(sizes) else "- |"))
+        for floor in FLOORS:
+            ours, theirs = measured[size]["runs"]["parmoden"], measured[size]["runs"][floor]
+            cells = [ratio_cell(measured[size]["ratios"][floor][key])
+                     for key in ("wall", "user", "sys")]
+            rows.append(f"| {human(measured[size]['log'][0])} | {floor} "
+                        f"| {measured[size]['rounds']} | " + " | ".join(cells)
+                        + f" | {ours['peak'] - theirs['peak']:+.0f} KiB | "
+                        + (f"{ours['peak'] - measured[size]['reference peak']:+.0f} KiB |"
+                           if size >= reference_size(sizes) and floor == FLOORS[0] else "- |"))
     return header + "\n".join(rows) + "\n"
 
 
-def calls_table(calls):
-    names = sorted(set(calls["parmoden"]) | set(calls["floor"]))
-    rows = ["| system call | parmoden | floor | difference |", "|---|---|---|---|"]
-    for name in names:
-        ours, floor = calls["parmoden"].get(name, 0), calls["floor"].get(name, 0)
-        rows.append(f"| {name} | {ours} | {floor} | {ours - floor:+d} |")
-    totals = [sum(calls[name].values()) for name in PROGRAMS]
-    rows.append(f"| **total** | {totals[0]} | {totals[1]} | {totals[0] - totals[1]:+d} |")
+def calls_table(calls, own):
+    names = sorted(set().union(*(calls[name] for name in PROGRAMS)))
+    rows = ["| system call | " + " | ".join(PROGRAMS) + " | "
+            + " | ".join(f"parmoden - {floor}" for floor in FLOORS) + " |",
+            "|---|" + "---|" * (len(PROGRAMS) + len(FLOORS))]
+
+    def row(title, counts):
+        cells = [f"{counts[name]}" for name in PROGRAMS]
+        cells += [f"{counts['parmoden'] - counts[floor]:+d}" for floor in FLOORS]
+        rows.append(f"| {title} | " + " | ".join(cells) + " |")
+
+    for call in names:
+        row(call, {name: calls[name].get(call, 0) for name in PROGRAMS})
+    row("**total**", {name: sum(calls[name].values()) for name in PROGRAMS})
+    row(f"**from the first `{FIRST_OWN_CALL}...)` on**",
+        {name: sum(own[name].values()) for name in PROGRAMS})
     return "\n".join(rows) + "\n"
 
 
-def calls_per_line_table(counted, measured):
+def calls_per_line_table(counted, own, measured):
     """Calls per log line on each counted log, and between the two: what one more line costs."""
     rows = ["| program | log size | lines | calls | per line | read, lseek, write per line "
-            "| each further line (between the logs) | calls that differ from the floor's |",
-            "|---|---|---|---|---|---|---|---|"]
+            "| each further line (between the logs) | calls that differ from parmoden's "
+            f"| from the first `{FIRST_OWN_CALL}...)` on |",
+            "|---|---|---|---|---|---|---|---|---|"]
     sizes = sorted(counted)
     for name in PROGRAMS:
         for size in sizes:
@@ -392,13 +446,19 @@ def calls_per_line_table(counted, measured):
                 _, fewer_lines = measured[sizes[0]]["log"]
                 fewer = sum(counted[sizes[0]][name].values())
                 further = f"{(total - fewer) / (lines - fewer_lines):.4f}"
-            floor = counted[size]["floor"]
-            differ = ", ".join(f"{call} {calls.get(call, 0) - floor.get(call, 0):+d}"
-                               for call in sorted(set(calls) | set(floor))
-                               if calls.get(call, 0) != floor.get(call, 0))
+
+            def difference(mine, theirs):
+                return ", ".join(f"{call} {mine.get(call, 0) - theirs.get(call, 0):+d}"
+                                 for call in sorted(set(mine) | set(theirs))
+                                 if mine.get(call, 0) != theirs.get(call, 0)) or "none"
+
+            ours = counted[size]["parmoden"]
+            own_ours = own[size]["parmoden"]
             rows.append(f"| {name} | {human(measured[size]['log'][0])} | {lines} | {total} "
                         f"| {total / lines:.4f} | {scaling / lines:.4f} | {further} "
-                        f"| {(differ or 'none') if name != 'floor' else '-'} |")
+                        f"| {difference(calls, ours) if name != 'parmoden' else '-'} "
+                        f"| {difference(own[size][name], own_ours) if name != 'parmoden' else '-'}"
+                        " |")
     return "\n".join(rows) + "\n"
 
 
@@ -410,16 +470,18 @@ def call_list(calls):
 
 def extra_calls_section(traces):
     parts = []
-    for title, (extra, missing) in traces.items():
-        parts += [f"{title}, calls of parmoden's run that the floor's does not make:\n",
-                  call_list(extra)]
-        if missing:
-            parts += [f"{title}, calls of the floor's run that parmoden's does not make:\n",
-                      call_list(missing)]
+    for title, by_floor in traces.items():
+        for floor, parts_of_run in by_floor.items():
+            for part, (extra, missing) in parts_of_run.items():
+                parts += [f"{title}, {part}, calls of parmoden's run that the {floor}'s does not "
+                          "make:\n", call_list(extra)]
+                if missing:
+                    parts += [f"{title}, {part}, calls of the {floor}'s run that parmoden's does "
+                              "not make:\n", call_list(missing)]
     return "\n".join(parts)
 
 
-def function_difference_table(ours, floor, log_bytes, top):
+def function_difference_table(ours, floor, log_bytes, top, floor_name):
     """The functions in which parmoden executes most more instructions than the floor."""
     names = set(ours) | set(floor)
     differences = sorted(((ours.get(name, 0) - floor.get(name, 0), name) for name in names),
@@ -427,7 +489,7 @@ def function_difference_table(ours, floor, log_bytes, top):
     shown = [row for row in differences[:top] if row[0] > 0]
     fewer = [row for row in differences if row[0] < 0][-3:]
     per_byte = log_bytes is not None and log_bytes > 0
-    rows = ["| parmoden | floor | difference | " + ("per log byte | " if per_byte else "")
+    rows = [f"| parmoden | {floor_name} | difference | " + ("per log byte | " if per_byte else "")
             + "function |", "|---|---|---|---|" + ("---|" if per_byte else "")]
     for difference, name in shown + fewer:
         rows.append(f"| {ours.get(name, 0):,} | {floor.get(name, 0):,} | {difference:+,} | "
@@ -439,43 +501,74 @@ def function_difference_table(ours, floor, log_bytes, top):
     return "\n".join(rows) + "\n"
 
 
+def per_byte(profiles, start_ups, name, log_bytes):
+    """Instructions per log byte of a whole run, and net of the empty log's run."""
+    total = profiles[name][log_bytes][0]
+    return total / log_bytes, (total - start_ups[name][0]) / log_bytes
+
+
 def profile_section(profiles, start_ups, top):
-    lines = ["| program | log size | instructions | per log byte | start-up (empty log) "
-             "| per log byte, net of start-up |", "|---|---|---|---|---|---|"]
+    lines = ["| program | log size | instructions | per log byte | / C++ floor's | / C floor's "
+             "| start-up (empty log) | per log byte, net of start-up | / C++ floor's "
+             "| / C floor's |", "|---|---|---|---|---|---|---|---|---|---|"]
     for name in PROGRAMS:
         for log_bytes, (total, _) in sorted(profiles[name].items()):
-            start_up = start_ups[name][0]
-            lines.append(f"| {name} | {human(log_bytes)} | {total:,} | {total / log_bytes:.2f} "
-                         f"| {start_up:,} | {(total - start_up) / log_bytes:.2f} |")
-    lines += ["", "Where parmoden's extra instructions go, function by function (self "
-              "instructions, parmoden's minus the floor's; the floor's own code is mostly "
-              "inlined into its `main`), at start-up (the empty log):", "",
-              function_difference_table(start_ups["parmoden"][1], start_ups["floor"][1], None,
-                                        top)]
+            gross, net = per_byte(profiles, start_ups, name, log_bytes)
+            floors = [per_byte(profiles, start_ups, floor, log_bytes) for floor in FLOORS]
+            lines.append(f"| {name} | {human(log_bytes)} | {total:,} | {gross:.2f} "
+                         + "".join(f"| {gross / floor[0]:.3f} " for floor in floors)
+                         + f"| {start_ups[name][0]:,} | {net:.2f} "
+                         + "".join(f"| {net / floor[1]:.3f} " for floor in floors) + "|")
+    lines += ["", "Where parmoden's start-up goes, function by function (self instructions on the "
+              "empty log, parmoden's minus the C floor's, which loads the C library alone):", "",
+              function_difference_table(start_ups["parmoden"][1], start_ups["C floor"][1], None,
+                                        top, "C floor"),
+              "Where parmoden's extra instructions go against the C++ floor, which loads the same "
+              "runtime (self instructions, parmoden's minus the floor's; the floor's own code is "
+              "mostly inlined into its `main`), at start-up (the empty log):", "",
+              function_difference_table(start_ups["parmoden"][1], start_ups["C++ floor"][1], None,
+                                        top, "C++ floor")]
     for log_bytes in sorted(profiles["parmoden"]):
-        lines += [f"On the {human(log_bytes)} log:", "",
+        lines += [f"On the {human(log_bytes)} log, against the C++ floor:", "",
                   function_difference_table(profiles["parmoden"][log_bytes][1],
-                                            profiles["floor"][log_bytes][1], log_bytes, top)]
+                                            profiles["C++ floor"][log_bytes][1], log_bytes, top,
+                                            "C++ floor")]
     return "\n".join(lines)
+
+
+def imported_symbols(binary):
+    """How many symbols the program takes from shared libraries, which the loader looks up."""
+    listed = subprocess.run(["nm", "-D", "--undefined-only", binary], check=True,
+                            capture_output=True, text=True).stdout
+    return sum(1 for line in listed.splitlines() if line.strip())
 
 
 def links_section(links, figures, sizes_measured):
     logs = [log_bytes for _, log_bytes in sizes_measured]
-    header = ["link", "program", "stripped bytes"]
+    header = ["link", "program", "stripped bytes", "imported symbols"]
     for log_bytes in logs:
-        header += [f"wall ms, {human(log_bytes)} log", "vs dynamic", f"peak KiB, {human(log_bytes)}"]
-    header += [f"instructions, {human(logs[0])} log", f"system calls, {human(logs[0])} log"]
+        header += [f"wall ms, {human(log_bytes)} log", "vs dynamic (n, min–max)",
+                   f"peak KiB, {human(log_bytes)}"]
+    header += [f"instructions, {human(logs[0])} log", "vs dynamic",
+               f"system calls, {human(logs[0])} log"]
     rows = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     for link in links:
         for name in PROGRAMS:
             figure = figures[(link, name)]
-            cells = [link, name, f"{figure['size']:,}"]
+            dynamic = figures[("dynamic", name)]
+            cells = [link, name, f"{figure['size']:,}", f"{figure['imports']}"]
             for log_bytes in logs:
                 run = figure[log_bytes]
-                cells += [f"{1000 * run['wall']:.2f}", ratio_cell(run["vs dynamic"]),
-                          f"{run['peak']:.0f}"]
-            cells += [f"{figure['instructions']:,}" if "instructions" in figure else "-",
-                      f"{figure['calls']}" if "calls" in figure else "-"]
+                ratio = run["vs dynamic"]
+                cells += [f"{1000 * run['wall']:.2f}",
+                          f"{ratio['median']:.3f} ({ratio['n']}, {ratio['min']:.2f}–"
+                          f"{ratio['max']:.2f})", f"{run['peak']:.0f}"]
+            if "instructions" in figure:
+                cells += [f"{figure['instructions']:,}",
+                          f"{figure['instructions'] / dynamic['instructions']:.3f}"]
+            else:
+                cells += ["-", "-"]
+            cells.append(f"{figure['calls']}" if "calls" in figure else "-")
             rows.append("| " + " | ".join(cells) + " |")
     return "\n".join(rows) + "\n"
 
@@ -484,30 +577,49 @@ def met(condition):
     return "met" if condition else "not met"
 
 
-def targets_section(sizes, measured, calls):
+def targets_section(sizes, measured, calls, own, results):
     largest, smallest = sizes[-1], sizes[0]
     reference = reference_size(sizes)
     lines = []
-    walls = [measured[size]["ratios"]["wall"] for size in sizes]
-    lines.append(f"- wall time within {TARGET_WALL_RATIO} of the floor's at every size: "
-                 + ", ".join(ratio_cell(wall) for wall in walls)
-                 + f" ({met(all(wall is not None and wall <= TARGET_WALL_RATIO for wall in walls))})")
-    user = measured[largest]["ratios"]["user"]
-    lines.append(f"- user time on the {human(measured[largest]['log'][0])} log within "
-                 f"{TARGET_USER_RATIO} of the floor's: {ratio_cell(user)} "
-                 f"({met(user is not None and user <= TARGET_USER_RATIO)})")
+    for floor in FLOORS:
+        walls = [measured[size]["ratios"][floor]["wall"] for size in sizes]
+        verdict = (met(all(wall["median"] <= TARGET_WALL_RATIO for wall in walls))
+                   if floor == FLOORS[0] else "not a target: the runtime's start-up is in it")
+        lines.append(f"- wall time within {TARGET_WALL_RATIO} of the {floor}'s at every size "
+                     "(median of the rounds' ratios, least–most): "
+                     + ", ".join(ratio_cell(wall) for wall in walls) + f" ({verdict})")
+    profiles, start_ups = results["profiles"], results["start-ups"]
+    profiled = max(profiles["parmoden"], default=None)
+    if profiled is not None:
+        ours = per_byte(profiles, start_ups, "parmoden", profiled)
+        theirs = per_byte(profiles, start_ups, FLOORS[0], profiled)
+        ratio = ours[0] / theirs[0]
+        lines.append(f"- instructions per log byte on the {human(profiled)} log within "
+                     f"{TARGET_INSTRUCTION_RATIO} of the {FLOORS[0]}'s (callgrind): "
+                     f"{ours[0]:.2f} against {theirs[0]:.2f}, {ratio:.3f} "
+                     f"({met(ratio <= TARGET_INSTRUCTION_RATIO)}); net of start-up "
+                     f"{ours[1]:.2f} against {theirs[1]:.2f}, {ours[1] / theirs[1]:.3f}")
     if calls:
         totals = {name: sum(counted.values()) for name, counted in calls.items()}
-        extra = totals["parmoden"] - totals["floor"]
-        scaling = all(calls["parmoden"].get(name, 0) == calls["floor"].get(name, 0)
-                      for name in CALLS_PER_LOG_BYTE)
-        fixed = {name: calls["parmoden"].get(name, 0) - calls["floor"].get(name, 0)
-                 for name in set(calls["parmoden"]) | set(calls["floor"])}
+        extra = totals["parmoden"] - totals[FLOORS[0]]
+        # The loader reads the libraries it loads, so the run's own calls are compared here.
+        scaling = all(own[smallest]["parmoden"].get(name, 0) == own[smallest][floor].get(name, 0)
+                      for name in CALLS_PER_LOG_BYTE for floor in FLOORS)
+        fixed = {name: calls["parmoden"].get(name, 0) - calls[FLOORS[0]].get(name, 0)
+                 for name in set(calls["parmoden"]) | set(calls[FLOORS[0]])}
         fixed = ", ".join(f"{name} {count:+d}" for name, count in sorted(fixed.items()) if count)
         lines.append(f"- system calls of a whole run on the {human(measured[smallest]['log'][0])} "
-                     f"log at most {TARGET_EXTRA_CALLS} more than the floor's: {extra:+d} "
+                     f"log at most {TARGET_EXTRA_CALLS} more than the {FLOORS[0]}'s: {extra:+d} "
                      f"({met(extra <= TARGET_EXTRA_CALLS)}){f': {fixed}' if fixed else ''}; "
-                     f"{', '.join(CALLS_PER_LOG_BYTE)} {'equal' if scaling else 'differ'}")
+                     f"{', '.join(CALLS_PER_LOG_BYTE)} from the first `{FIRST_OWN_CALL}...)` on "
+                     "equal to both floors' "
+                     f"{'(met)' if scaling else '(not met)'}")
+        same = [floor for floor in FLOORS
+                if own[smallest]["parmoden"] == own[smallest][floor]]
+        lines.append(f"- from the first `{FIRST_OWN_CALL}...)` on, the calls of both floors, name "
+                     f"by name, on the {human(measured[smallest]['log'][0])} log: "
+                     + ("equal to " + " and ".join(f"the {floor}'s" for floor in same)
+                        if same else "differ") + f" ({met(len(same) == len(FLOORS))})")
     growth = measured[largest]["runs"]["parmoden"]["peak"] - measured[largest]["reference peak"]
     lines.append(f"- peak memory on the {human(measured[largest]['log'][0])} log within "
                  f"{TARGET_MEMORY_GROWTH_KIB} KiB of the {human(measured[reference]['log'][0])} "
@@ -523,36 +635,55 @@ def report(args, about, sizes, results, peak_disk):
     parts = [
         "# Benchmark results\n",
         f"Machine: {about['nproc']} processors, {about['cpu']}, Linux {about['kernel']}; "
-        f"{about['date']}. Release build, linked dynamically as packaged; each log run by both "
-        f"programs in pairs, in turn which goes first, for about {args.seconds:g} s or at least "
-        f"{args.repeat} pairs; times and peaks are medians, ratios the median of the pairs' "
-        "ratios (user and system ratios only where the floor's median is at least "
-        f"{LEAST_CPU_SECONDS} s, since the kernel charges them by the clock tick); logs in "
+        f"{about['date']}. Release build, linked dynamically as packaged. Two floors make the "
+        "calls a run has to make and nothing else: the C++ floor (`bench/floor.cpp`) is linked as "
+        "parmoden is and loads the same C++ runtime, the C floor (`bench/floor.c`) uses the C "
+        "library alone, so what parmoden is from it holds the runtime's start-up too. Each log is "
+        "run by the three programs in rounds, each once a round, forward and backward in turn, for "
+        f"about {args.seconds:g} s or at least {args.repeat} rounds; times and peaks are medians; "
+        "a ratio is the median of the rounds' ratios, with n (the rounds) and the least and the "
+        "most of them beside it (user and system ratios only where the floor's median is at "
+        f"least {LEAST_CPU_SECONDS} s; the kernel charges them by the clock tick, so they are "
+        "spread wide, and the instruction counts below, which callgrind gives the same every run, "
+        f"are what a claim of the program's own cost rests on); logs in "
         f"{args.tmpdir or tempfile.gettempdir()}, {peak_disk / (1 << 20):.0f} MiB of disk at "
         "most. Peak memory is the peak resident set (ru_maxrss, address space not randomised); "
-        "most of it is pages of the shared libraries.\n",
+        "most of it is pages of the shared libraries. Runs without `--exactly-once`, the run "
+        "every mail run makes; with it a run makes the calls of its journal and record besides, "
+        "which no floor makes.\n",
         "## Runs\n", results_table(sizes, measured),
-        "## parmoden / floor\n", ratio_table(sizes, measured),
+        "## parmoden / floors\n", ratio_table(sizes, measured),
     ]
     if calls:
+        own = results["own calls"]
         parts += [f"## System calls of a whole run on the {smallest} log (strace -c -f)\n",
-                  calls_table(calls), "Per log line (strace -c -f):\n",
-                  calls_per_line_table(results["calls"], measured),
+                  calls_table(calls, own[sizes[0]]),
+                  "Per log line (strace -c -f; from the first own call on, strace -f):\n",
+                  calls_per_line_table(results["calls"], own, measured),
                   "### Each call that one program makes and the other does not (strace -f)\n",
-                  f"On the {smallest} log; addresses, bytes and the process id left out.\n",
+                  f"On the {smallest} log; addresses, bytes and the process id left out. The "
+                  f"start-up is every call before the program's first own call, the "
+                  f"`{FIRST_OWN_CALL}...)` that sees whether standard input, output and error are "
+                  "open: the loader's and the runtime's.\n",
                   extra_calls_section(results["traces"])]
     if results["profiles"]["parmoden"]:
         parts += ["## User-space instructions (callgrind)\n",
                   profile_section(results["profiles"], results["start-ups"], args.top)]
     if results["links"]:
-        parts += ["## Linking the runtime statically\n",
-                  "The same sources linked three ways: dynamic (as packaged), `static-runtime` "
-                  "(`-static-libstdc++ -static-libgcc`: the C++ runtime in the program, the C "
-                  "library still shared) and `static` (`-static`: nothing loaded at start). All "
-                  "six programs run in turn; `vs dynamic` is the median of the paired ratios to "
-                  "the same program linked dynamically.\n",
+        parts += ["## Ways of cutting the start-up\n",
+                  "The same sources linked in other ways: `dynamic` (as packaged: `-z relro -z "
+                  "now`), `lazy` (without `-z now`: symbols bound at their first call), "
+                  "`as-needed` (`--as-needed`: no library that nothing of the program uses), "
+                  "`pack-relative-relocs` (`-z pack-relative-relocs`: the relative relocations "
+                  "packed), `static-runtime` (`-static-libstdc++ -static-libgcc`: the C++ runtime "
+                  "in the program, the C library still shared) and `static` (`-static`: nothing "
+                  "loaded at start). All programs run in turn; `vs dynamic` is the median of the "
+                  "paired ratios to the same program linked dynamically, with their number and "
+                  "the least and the most of them; imported symbols are the undefined dynamic "
+                  "symbols (`nm -D --undefined-only`).\n",
                   links_section(args.links.split(","), results["links"], results["link logs"])]
-    parts += ["## Targets\n", targets_section(sizes, measured, calls)]
+    parts += ["## Targets\n", targets_section(sizes, measured, calls,
+                                                 results.get("own calls", {}), results)]
     return "\n".join(parts)
 
 
@@ -565,7 +696,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sizes", default="4K,1,16,256",
                         help="log sizes in MiB, or in KiB with a K behind (default 4K,1,16,256)")
-    parser.add_argument("--repeat", type=int, default=3, help="fewest pairs of runs per log")
+    parser.add_argument("--repeat", type=int, default=3, help="fewest rounds of runs per log")
     parser.add_argument("--seconds", type=float, default=10,
                         help="about how long each log is run (default 10)")
     parser.add_argument("--profile-size",
@@ -604,8 +735,8 @@ def main():
         fail(f"--profile-size {args.profile_size} is not one of --sizes {args.sizes}")
     reference = reference_size(sizes)
     work = tempfile.mkdtemp(prefix="parmoden-bench-", dir=args.tmpdir)
-    results = {"measured": {}, "calls": {}, "traces": {}, "links": {}, "link logs": [],
-               "profiles": {name: {} for name in PROGRAMS}, "start-ups": {}}
+    results = {"measured": {}, "calls": {}, "own calls": {}, "traces": {}, "links": {},
+               "link logs": [], "profiles": {name: {} for name in PROGRAMS}, "start-ups": {}}
     peak_disk = 0
     try:
         empty = os.path.join(work, "empty")
@@ -621,9 +752,9 @@ def main():
             write_config(directory)
             print(f"generating {human(size)} log ...", file=sys.stderr)
             log = toss_log.write_log(os.path.join(directory, "toss.log"), size)
-            pairs = pairs_for(directory, log[0], args.seconds, args.repeat)
-            print(f"running on {human(size)} log, {pairs} pairs ...", file=sys.stderr)
-            measured, disk = measure_size(directory, pairs,
+            rounds = rounds_for(directory, log[0], args.seconds, args.repeat)
+            print(f"running on {human(size)} log, {rounds} rounds ...", file=sys.stderr)
+            measured, disk = measure_size(directory, rounds,
                                           os.path.join(work, f"{min(size, reference)}"))
             measured["log"] = log
             results["measured"][size] = measured
@@ -631,12 +762,20 @@ def main():
             if with_strace and size in (sizes[0], reference):
                 results["calls"][size] = {name: count_system_calls(binary, directory)
                                           for name, binary in PROGRAMS.items()}
+                results["own calls"][size] = {
+                    name: counted_by_name(split_at_own_calls(
+                        trace_calls(binary, directory, True))[1])
+                    for name, binary in PROGRAMS.items()}
             if with_strace and size == sizes[0]:
                 for title, exists in (("With the old bulletin", True),
                                       ("Without a bulletin", False)):
-                    traced = {name: trace_calls(binary, directory, exists)
+                    traced = {name: split_at_own_calls(trace_calls(binary, directory, exists))
                               for name, binary in PROGRAMS.items()}
-                    results["traces"][title] = calls_only_in(traced["parmoden"], traced["floor"])
+                    results["traces"][title] = {
+                        floor: {part: calls_only_in(traced["parmoden"][index],
+                                                    traced[floor][index])
+                                for index, part in enumerate(("start-up", "the run's own calls"))}
+                        for floor in FLOORS}
             if with_valgrind and size in (sizes[0], profile_size):
                 print(f"profiling on {human(size)} log ...", file=sys.stderr)
                 for name, binary in PROGRAMS.items():
