@@ -74,24 +74,14 @@ void LogReader::skipLineFeed() {
   if (block_->peek() == kLineFeed) block_->consume();
 }
 
-bool LogReader::atEnd() {
-  switch (source_) {
-    case Source::Blocks: {
-      int next = block_->peek();
-      return next == BlockReader::kNoByte || next == kCtrlZ;
-    }
-    case Source::CharacterDevice:
-      return deviceInputEnded();
-    case Source::Keyboard:
-      break;
-  }
-  refuseKeyboard();
+bool LogReader::deviceAtEnd() {
+  if (source_ == Source::Keyboard) refuseKeyboard();
+  return deviceInputEnded();
 }
 
-std::string_view LogReader::readLine() {
-  if (source_ == Source::CharacterDevice) return readDeviceLine();
+std::string_view LogReader::readDeviceOrKeyboardLine() {
   if (source_ == Source::Keyboard) refuseKeyboard();
-  return readBlockLine();
+  return readDeviceLine();
 }
 
 std::string_view LogReader::readBlockLine() {

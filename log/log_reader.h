@@ -5,6 +5,7 @@
 
 #include "input/block_reader.h"
 #include "input/bounded_text.h"
+#include "input/control_bytes.h"
 #include "input/open_file_list.h"
 #include "platform/file_system.h"
 
@@ -18,9 +19,19 @@ class LogReader {
       : files_(files), openFiles_(openFiles) {}
 
   void open(const std::string& path);
-  bool atEnd();
+  // Both are asked once per line, so a log read in blocks is answered here in line.
+  bool atEnd() {
+    if (source_ != Source::Blocks) [[unlikely]]
+      return deviceAtEnd();
+    int next = block_->peek();
+    return next == input::BlockReader::kNoByte || next == input::kCtrlZ;
+  }
   // The line, valid until the reader is used again.
-  std::string_view readLine();
+  std::string_view readLine() {
+    if (source_ != Source::Blocks) [[unlikely]]
+      return readDeviceOrKeyboardLine();
+    return readBlockLine();
+  }
   // The open file, if the log is one; the keyboard is not.
   std::optional<platform::FileInfo> file() const { return file_; }
   // Whether a CR ended the last line read, rather than the end of the text.
@@ -43,6 +54,8 @@ class LogReader {
   enum class Source { Blocks, CharacterDevice, Keyboard };
 
   void openFile(const std::string& name);
+  bool deviceAtEnd();
+  std::string_view readDeviceOrKeyboardLine();
   std::string_view readBlockLine();
   bool deviceInputEnded();
   bool readDeviceByte(char& byte);
