@@ -26,6 +26,7 @@ class OpenFileList {
 
  private:
   void remove(platform::Handle handle);
+  void closeQuietly(platform::Handle handle);
 
   platform::FileReader& files_;
   std::vector<platform::Handle> newestFirst_;

@@ -7,9 +7,8 @@ namespace parmoden::once {
 namespace {
 
 bool isMissing(const platform::OsOutcome& outcome) {
-  return outcome.failed && !outcome.hasDeviceError() &&
-         (outcome.osError == platform::os_error::kFileNotFound ||
-          outcome.osError == platform::os_error::kPathNotFound);
+  return outcome.refusedWith(platform::os_error::kFileNotFound) ||
+         outcome.refusedWith(platform::os_error::kPathNotFound);
 }
 
 std::optional<std::string> readOpenedSmallFile(platform::FileReader& files,

@@ -59,7 +59,7 @@ TEST(PosixFileSystem, OneFileUnderTwoNamesHasOneIdentity) {
   auto identityOf = [&files](const std::filesystem::path& path) {
     Handle handle = files.openForReading(path.string()).value;
     FileIdentity identity = files.describe(handle).value.identity;
-    files.close(handle);
+    EXPECT_TRUE(files.close(handle).ok());
     return identity;
   };
   EXPECT_EQ(identityOf(dir / "toss.log"), identityOf(dir / "link"));
@@ -84,7 +84,7 @@ TEST(PosixFileSystem, RefusalsComeBackAsExtendedCodes) {
 
   auto readOnly = files.openForReading((dir / "plain").string());
   EXPECT_EQ(files.write(readOnly.value, "y", 1).osError, os_error::kInvalidHandle);
-  files.close(readOnly.value);
+  EXPECT_TRUE(files.close(readOnly.value).ok());
   EXPECT_EQ(files.close(readOnly.value).osError, os_error::kInvalidHandle);
 }
 
@@ -126,13 +126,13 @@ TEST(PosixFileSystem, LockWaitsForTheRunHoldingItAndGivesUpAfterItsBound) {
 
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    holder.close(held);
+    EXPECT_TRUE(holder.close(held).ok());
   });
   LockWait another;
   EXPECT_FALSE(waiter.lockForAppending(wanted, another).failed)
       << "the lock is free once its holder closes";
   release.join();
-  waiter.close(wanted);
+  EXPECT_TRUE(waiter.close(wanted).ok());
 }
 
 // The locks other programs take on a file they append to: mail delivery agents take more than one.
@@ -200,7 +200,7 @@ TEST_P(LockHeldElsewhere, IsWaitedForWithinTheBoundAndTakenOnceFree) {
   EXPECT_FALSE(waiter.lockForAppending(wanted, second).failed);
   release.join();
   EXPECT_EQ(waits.told, (std::vector<std::string>{"begins", "ends", "begins", "ends"}));
-  waiter.close(wanted);
+  EXPECT_TRUE(waiter.close(wanted).ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LockHeldElsewhere,
@@ -228,7 +228,7 @@ TEST(PosixFileSystem, LockOutlastsTheCloseOfAnotherDescriptorOfTheFile) {
     EXPECT_FALSE(takeLock(other, kind)) << static_cast<int>(kind);
     ::close(other);
   }
-  files.close(held);
+  EXPECT_TRUE(files.close(held).ok());
 }
 
 // Holding one lock while waiting for the other would keep a program that takes them the other way
@@ -257,7 +257,7 @@ TEST(PosixFileSystem, WaitForOneLockHoldsNotTheOther) {
   ::close(recordHolder);
   waiting.join();
   EXPECT_TRUE(got);
-  waiter.close(wanted);
+  EXPECT_TRUE(waiter.close(wanted).ok());
 }
 
 // A run that opened the bulletin anew waits only for what is left of its bound.
@@ -277,7 +277,7 @@ TEST(PosixFileSystem, LocksOfOneWaitShareItsBound) {
   EXPECT_TRUE(files.lockForAppending(wanted, halfSpent).failed);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
   ::close(other);
-  files.close(wanted);
+  EXPECT_TRUE(files.close(wanted).ok());
 }
 
 TEST(PosixFileSystem, PathLeadsToTheFileUntilAnotherTakesItsName) {
@@ -301,7 +301,7 @@ TEST(PosixFileSystem, PathLeadsToTheFileUntilAnotherTakesItsName) {
   EXPECT_FALSE(leads(dir / "b.bbs")) << "a new file under the name";
   EXPECT_TRUE(leads(dir / "b.bbs.1"));
   EXPECT_EQ(files.pathLeadsTo((dir / "b.bbs/x").string(), held).cause.callName(), "stat");
-  files.close(handle);
+  EXPECT_TRUE(files.close(handle).ok());
 }
 
 TEST(PosixFileSystem, AppendingAtTheEndWritesBehindWhatOthersAppended) {
@@ -316,7 +316,7 @@ TEST(PosixFileSystem, AppendingAtTheEndWritesBehindWhatOthersAppended) {
   ASSERT_EQ(::write(other, "THEIRS", 6), 6);
   ::close(other);
   ASSERT_EQ(files.write(handle, "more", 4).value, 4u);
-  files.close(handle);
+  EXPECT_TRUE(files.close(handle).ok());
   EXPECT_EQ(readFile(dir / "b.bbs"), "oldmineTHEIRSmore");
 }
 
@@ -327,7 +327,7 @@ TEST(PosixFileSystem, FullDiskIsAShortWrite) {
   auto written = files.write(full.value, "abc", 3);
   EXPECT_FALSE(written.failed);
   EXPECT_EQ(written.value, 0u);
-  files.close(full.value);
+  EXPECT_TRUE(files.close(full.value).ok());
 }
 
 TEST(PosixFileSystem, TellsDevicesPipesAndWaitingInput) {
@@ -337,16 +337,16 @@ TEST(PosixFileSystem, TellsDevicesPipesAndWaitingInput) {
   auto null = files.openForReading("/dev/null");
   EXPECT_EQ(files.describe(null.value).value.kind, DeviceKind::CharacterDevice);
   EXPECT_FALSE(files.setRawMode(null.value).failed) << "no terminal, nothing to switch";
-  files.close(null.value);
+  EXPECT_TRUE(files.close(null.value).ok());
 
   auto fifo = files.openForUpdate((dir / "fifo").string());
   Handle handle = fifo.value;
   EXPECT_EQ(files.describe(handle).value.kind, DeviceKind::Pipe);
   EXPECT_FALSE(files.inputWaiting(handle).value);
-  files.write(handle, "x", 1);
+  EXPECT_EQ(files.write(handle, "x", 1).value, 1u);
   EXPECT_TRUE(files.inputWaiting(handle).value);
   EXPECT_TRUE(files.seek(handle, 0, SeekOrigin::Start).failed);
-  files.close(handle);
+  EXPECT_TRUE(files.close(handle).ok());
 }
 
 }  // namespace
