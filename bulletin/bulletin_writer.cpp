@@ -97,8 +97,7 @@ platform::OsResult<platform::Handle> BulletinWriter::createOrOpenNew(const std::
 platform::Handle BulletinWriter::openOrCreate(const std::string& name) {
   platform::OsResult<platform::Handle> opened = files_.openForUpdate(name);
   if (opened.refusedWith(platform::os_error::kFileNotFound)) opened = createOrOpenNew(name);
-  if (!opened.failed) openFiles_.add(opened.value);
-  return failure::valueOrRaise(opened);
+  return openFiles_.listed(opened);
 }
 
 // The old text ends at the first Ctrl-Z among the last 256 bytes, or at the end of the file.

@@ -24,6 +24,11 @@ void OpenFileList::add(platform::Handle handle) {
   }
 }
 
+platform::Handle OpenFileList::listed(const platform::OsResult<platform::Handle>& opened) {
+  if (!opened.failed) add(opened.value);
+  return failure::valueOrRaise(opened);
+}
+
 void OpenFileList::close(platform::Handle handle) {
   platform::OsResult<platform::Done> closed = files_.close(handle);
   // A refused close has still released the handle on this system, so it leaves the list either way.
