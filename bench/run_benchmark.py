@@ -88,7 +88,7 @@ def build(link):
     folder, flags = LINKS[link]
     folder = os.path.join(ROOT, folder)
     subprocess.run(["cmake", "-S", ROOT, "-B", folder, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DPARMODEN_TESTS=OFF", f"-DCMAKE_EXE_LINKER_FLAGS={flags}"], check=True,
+                    "-DPARMODEN_TESTS=OFF", "-DPARMODEN_BENCH=ON", f"-DCMAKE_EXE_LINKER_FLAGS={flags}"], check=True,
                    stdout=subprocess.DEVNULL)
     subprocess.run(["ninja", "-C", folder, "-j2", "parmoden", "parmoden_floor", "parmoden_measure"],
                    check=True, stdout=subprocess.DEVNULL)
