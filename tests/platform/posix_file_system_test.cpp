@@ -40,7 +40,9 @@ TEST(PosixFileSystem, MissingFileTellsFileFromPathNotFound) {
                         Case{(dir / "nodir/none").string(), os_error::kPathNotFound},
                         Case{(dir / "plain/none").string(), os_error::kPathNotFound},
                         Case{std::string(5000, 'n'), os_error::kPathNotFound},
-                        Case{"no-such-file-here.bbs", os_error::kFileNotFound}}) {
+                        Case{"no-such-file-here.bbs", os_error::kFileNotFound},
+                        Case{"/no-such-file-under-the-root.bbs", os_error::kFileNotFound},
+                        Case{"/no-such-directory-under-the-root/x", os_error::kPathNotFound}}) {
     auto opened = files.openForReading(c.path);
     EXPECT_TRUE(opened.failed) << c.path;
     EXPECT_EQ(opened.osError, c.osError) << c.path;
@@ -105,6 +107,11 @@ TEST(PosixFileSystem, CreatesReadsSeeksAndWrites) {
   struct stat info {};
   ASSERT_EQ(::stat((dir / "new").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0666u & ~currentUmask());
+}
+
+// The README promises a sysop this bound; a run over a log of gigabytes ends well within it.
+TEST(PosixFileSystem, TheLockIsWaitedForFiveMinutes) {
+  EXPECT_EQ(PosixFileSystem::kLockWait, std::chrono::minutes(5));
 }
 
 TEST(PosixFileSystem, LockWaitsForTheRunHoldingItAndGivesUpAfterItsBound) {
