@@ -103,8 +103,8 @@ def build(link):
     # Every folder is configured anew with all of these, so that none keeps another link's flags.
     defaults = ["-DCMAKE_EXE_LINKER_FLAGS=", "-DPARMODEN_BIND_NOW=ON"]
     subprocess.run(["cmake", "-S", ROOT, "-B", folder, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DPARMODEN_TESTS=OFF"] + defaults + arguments, check=True,
-                   stdout=subprocess.DEVNULL)
+                    "-DPARMODEN_TESTS=OFF", "-DPARMODEN_BENCH=ON"] + defaults + arguments,
+                   check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["ninja", "-C", folder, "-j2", "parmoden", "parmoden_floor", "parmoden_floor_c",
                     "parmoden_measure"], check=True, stdout=subprocess.DEVNULL)
 

@@ -85,28 +85,19 @@ void BulletinWriter::holdFileNamed(const std::string& name) {
   }
 }
 
-namespace {
-
-bool refusedWith(const platform::OsOutcome& outcome, int osError) {
-  return outcome.failed && !outcome.hasDeviceError() && outcome.osError == osError;
-}
-
-}  // namespace
-
 // A run side by side may create the bulletin between the open and the creation; the file it made
 // is then opened once more. A link to nowhere stays refused as the creation refused it.
 platform::OsResult<platform::Handle> BulletinWriter::createOrOpenNew(const std::string& name) {
   platform::OsResult<platform::Handle> created = files_.create(name);
-  if (!refusedWith(created, platform::os_error::kFileExists)) return created;
+  if (!created.refusedWith(platform::os_error::kFileExists)) return created;
   platform::OsResult<platform::Handle> reopened = files_.openForUpdate(name);
-  return refusedWith(reopened, platform::os_error::kFileNotFound) ? created : reopened;
+  return reopened.refusedWith(platform::os_error::kFileNotFound) ? created : reopened;
 }
 
 platform::Handle BulletinWriter::openOrCreate(const std::string& name) {
   platform::OsResult<platform::Handle> opened = files_.openForUpdate(name);
-  if (refusedWith(opened, platform::os_error::kFileNotFound)) opened = createOrOpenNew(name);
-  if (!opened.failed) openFiles_.add(opened.value);
-  return failure::valueOrRaise(opened);
+  if (opened.refusedWith(platform::os_error::kFileNotFound)) opened = createOrOpenNew(name);
+  return openFiles_.listed(opened);
 }
 
 // The old text ends at the first Ctrl-Z among the last 256 bytes, or at the end of the file.

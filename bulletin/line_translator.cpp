@@ -57,24 +57,28 @@ constexpr int kDupesStop = 83;
 namespace position = failure::position;
 using failure::atStep;
 
+// The bytes of the field's columns (counted from 1) as far as the line reaches.
 std::string_view cut(std::string_view trimmed, FieldColumns columns) {
-  return cutField(trimmed, columns.start, columns.length);
+  if (columns.start > trimmed.size()) return {};
+  std::size_t first = columns.start - 1;
+  return {trimmed.data() + first, std::min(columns.length, trimmed.size() - first)};
 }
 
-[[noreturn, gnu::cold, gnu::noinline]] void refuseTooLongText() {
-  failure::raiseRunError(failure::error_number::kStringTooLong);
-}
+using input::refuseLongerThanAString;
 
 // Only colour values of thousands of bytes make a text too long.
-void refuseLongerThanAString(std::size_t length) {
-  if (length > input::BoundedText::kMaxStringLength) [[unlikely]]
-    refuseTooLongText();
-}
-
 std::string_view checkedText(std::string_view text) {
   refuseLongerThanAString(text.size());
   return text;
 }
+
+// An empty field's view may have no bytes behind it at all, so it is never copied.
+char* copyPiece(char* to, std::string_view piece) {
+  if (piece.empty()) return to;
+  std::memcpy(to, piece.data(), piece.size());
+  return to + piece.size();
+}
+
 
 // Joins the pieces of one bulletin text into the room of the longest string the run can hold,
 // which is kept for the whole run.
@@ -83,11 +87,7 @@ std::string_view joined(char* room, std::initializer_list<std::string_view> piec
   for (std::string_view piece : pieces) length += piece.size();
   refuseLongerThanAString(length);
   char* end = room;
-  for (std::string_view piece : pieces) {
-    if (piece.empty()) continue;  // an empty field's view may have no bytes behind it at all
-    std::memcpy(end, piece.data(), piece.size());
-    end += piece.size();
-  }
+  for (std::string_view piece : pieces) end = copyPiece(end, piece);
   return {room, length};
 }
 
@@ -181,8 +181,7 @@ void LineTranslator::writeSummaryHead() {
 [[gnu::always_inline]] inline std::string_view LineTranslator::RowItem::with(
     std::string_view field) {
   refuseLongerThanAString(codeLength_ + field.size());
-  // An empty field's view may have no bytes behind it at all.
-  if (!field.empty()) std::memcpy(text_.data() + codeLength_, field.data(), field.size());
+  copyPiece(text_.data() + codeLength_, field);
   return {text_.data(), codeLength_ + field.size()};
 }
 

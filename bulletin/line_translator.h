@@ -19,14 +19,6 @@ std::string_view trimLine(std::string_view line);
 // Takes a trimmed line; an empty one is a conference row.
 LineKind classifyLine(std::string_view trimmed);
 
-// The bytes of columns start to start + length - 1 (counted from 1) as far as the line reaches.
-inline std::string_view cutField(std::string_view trimmed, std::size_t startColumn,
-                                 std::size_t length) {
-  if (startColumn > trimmed.size()) return {};
-  std::size_t first = startColumn - 1;
-  return {trimmed.data() + first, std::min(length, trimmed.size() - first)};
-}
-
 // Turns each log line into exactly one bulletin line in the configured colours.
 class LineTranslator {
  public:

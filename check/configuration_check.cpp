@@ -20,7 +20,7 @@ namespace {
 constexpr int kFieldNameWidth = 22;
 
 StepFailure stepFailureOf(const failure::RunError& error) {
-  StepFailure failure{error.errorNumber(), {}, std::string(error.detail())};
+  StepFailure failure{error.errorNumber(), {}, error.rule()};
   if (error.cause().call != platform::SystemCall::None) {
     failure.cause =
         std::string(error.cause().callName()) + ": " + std::strerror(error.cause().systemError);
@@ -232,7 +232,7 @@ void printLog(const std::string& logPath, const LogFinding& log, std::ostream& o
 void printBulletin(const std::string& bulletinPath, const BulletinFinding& bulletin,
                    std::ostream& out) {
   out << "Bulletin " << quotedVisible(bulletinPath) << ": ";
-  if (bulletin.openFailure && !bulletin.openFailure->detail.empty()) {
+  if (bulletin.openFailure && bulletin.openFailure->rule == failure::RunRule::BulletinIsTheLog) {
     out << "is the log itself, which a run does not append to, "
         << failureText(*bulletin.openFailure) << '\n';
   } else if (bulletin.openFailure) {

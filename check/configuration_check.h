@@ -19,8 +19,8 @@ namespace parmoden::check {
 // A step of the run that failed: its error number and, when a system call refused, which one.
 struct StepFailure {
   int errorNumber = 0;
-  std::string cause;   // "open: Permission denied", or empty
-  std::string detail;  // a rule of the run that refused, or empty
+  std::string cause;                               // "open: Permission denied", or empty
+  failure::RunRule rule = failure::RunRule::None;  // a rule of the run that refused, if one did
 };
 
 struct LogFinding {

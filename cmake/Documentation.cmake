@@ -30,4 +30,5 @@ if(PARMODEN_TESTS)
   add_test(NAME Examples.AfterMailRunScript
     COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/event-script-test.sh
             ${PROJECT_SOURCE_DIR}/example $<TARGET_FILE:parmoden>)
+  set_tests_properties(Examples.AfterMailRunScript PROPERTIES TIMEOUT 600)
 endif()

@@ -77,9 +77,9 @@ void raiseFailureOf(platform::OsOutcome outcome) {
 }
 
 int errorNumberOf(const platform::OsOutcome& outcome) {
+  if (outcome.ok()) return 0;
   if (outcome.hasDeviceError()) return mapDeviceError(outcome.deviceError);
-  if (outcome.failed) return mapOsError(outcome.osError);
-  return 0;
+  return mapOsError(outcome.osError);
 }
 
 }  // namespace parmoden::failure

@@ -19,7 +19,7 @@ int errorNumberOf(const platform::OsOutcome& outcome);
 // position: the step that made the call adds its own.
 template <typename T>
 T valueOrRaise(const platform::OsResult<T>& result) {
-  if (!result.failed && !result.hasDeviceError()) [[likely]] {
+  if (result.ok()) [[likely]] {
     return result.value;
   }
   raiseFailureOf(result);

@@ -23,12 +23,15 @@ inline constexpr int kNothingLeftToRead = 62;
 inline constexpr int kBadFileName = 64;
 }  // namespace error_number
 
+// A rule of the run itself that refused a step, where no system call did.
+enum class RunRule : std::uint8_t { None, BulletinIsTheLog };
+
 // A failure that ends the run: what failed and, once the step that met it is known, at which step.
 // The services raise it without a position; the step adds its own on the way out.
 class RunError : public std::exception {
  public:
-  explicit RunError(int errorNumber, platform::SystemCause cause = {}, std::string_view detail = {})
-      : errorNumber_(errorNumber), cause_(cause), detail_(detail) {}
+  explicit RunError(int errorNumber, platform::SystemCause cause = {}, RunRule rule = RunRule::None)
+      : errorNumber_(errorNumber), cause_(cause), rule_(rule) {}
   RunError(int errorNumber, ProgramPosition programPosition)
       : errorNumber_(errorNumber), programPosition_(programPosition) {}
 
@@ -37,7 +40,7 @@ class RunError : public std::exception {
   // The system call that was refused, when one was.
   const platform::SystemCause& cause() const { return cause_; }
   // A rule of the run that refused, when no system call did.
-  std::string_view detail() const { return detail_; }
+  RunRule rule() const { return rule_; }
   const char* what() const noexcept override { return "run error"; }
 
   // The innermost step that knows its position keeps it.
@@ -49,7 +52,7 @@ class RunError : public std::exception {
   int errorNumber_;
   ProgramPosition programPosition_ = kNoPosition;
   platform::SystemCause cause_;
-  std::string_view detail_;
+  RunRule rule_ = RunRule::None;
 };
 
 [[noreturn]] inline void raiseRunError(int errorNumber) {

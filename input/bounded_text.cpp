@@ -4,8 +4,12 @@
 
 namespace parmoden::input {
 
-void BoundedText::refuse() {
+void refuseTooLongString() {
   failure::raiseRunError(failure::error_number::kStringTooLong);
+}
+
+void BoundedText::refuse() {
+  refuseTooLongString();
 }
 
 }  // namespace parmoden::input

@@ -6,17 +6,27 @@
 
 namespace parmoden::input {
 
+// What is closed on the way out has nothing left to report to.
+void OpenFileList::closeQuietly(platform::Handle handle) {
+  static_cast<void>(files_.close(handle));
+}
+
 OpenFileList::~OpenFileList() {
-  for (platform::Handle handle : newestFirst_) files_.close(handle);
+  for (platform::Handle handle : newestFirst_) closeQuietly(handle);
 }
 
 void OpenFileList::add(platform::Handle handle) {
   try {
     newestFirst_.insert(newestFirst_.begin(), handle);
   } catch (...) {
-    files_.close(handle);
+    closeQuietly(handle);
     throw;
   }
+}
+
+platform::Handle OpenFileList::listed(const platform::OsResult<platform::Handle>& opened) {
+  if (!opened.failed) add(opened.value);
+  return failure::valueOrRaise(opened);
 }
 
 void OpenFileList::close(platform::Handle handle) {
@@ -31,7 +41,7 @@ void OpenFileList::closeAll() {
     platform::Handle newest = newestFirst_.front();
     platform::OsResult<platform::Done> closed = files_.close(newest);
     newestFirst_.erase(newestFirst_.begin());
-    if (failure::errorNumberOf(closed) != 0) break;
+    if (!closed.ok()) break;
   }
 }
 

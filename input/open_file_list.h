@@ -18,6 +18,9 @@ class OpenFileList {
   // Lists a handle the system has just handed out; when there is no room to list it, the handle is
   // closed before the failure goes on, so nothing is left open unlisted.
   void add(platform::Handle handle);
+  // The handle an open or a creation handed out, listed at once; a refusal, or a device error
+  // beside a handle that is then listed all the same, is raised.
+  platform::Handle listed(const platform::OsResult<platform::Handle>& opened);
   // Closes one file and takes it off the list; a refusal is raised.
   void close(platform::Handle handle);
   // Closes every listed file, newest first, and stops quietly at the first close that fails.
@@ -26,6 +29,7 @@ class OpenFileList {
 
  private:
   void remove(platform::Handle handle);
+  void closeQuietly(platform::Handle handle);
 
   platform::FileReader& files_;
   std::vector<platform::Handle> newestFirst_;

@@ -6,9 +6,7 @@ namespace parmoden::input {
 
 OpenedFile openForReading(platform::FileReader& files, OpenFileList& openFiles,
                           const std::string& name) {
-  platform::OsResult<platform::Handle> opened = files.openForReading(name);
-  if (!opened.failed) openFiles.add(opened.value);
-  platform::Handle handle = failure::valueOrRaise(opened);
+  platform::Handle handle = openFiles.listed(files.openForReading(name));
   return OpenedFile{handle, failure::valueOrRaise(files.describe(handle))};
 }
 

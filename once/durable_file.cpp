@@ -7,9 +7,8 @@ namespace parmoden::once {
 namespace {
 
 bool isMissing(const platform::OsOutcome& outcome) {
-  return outcome.failed && !outcome.hasDeviceError() &&
-         (outcome.osError == platform::os_error::kFileNotFound ||
-          outcome.osError == platform::os_error::kPathNotFound);
+  return outcome.refusedWith(platform::os_error::kFileNotFound) ||
+         outcome.refusedWith(platform::os_error::kPathNotFound);
 }
 
 std::optional<std::string> readOpenedSmallFile(platform::FileReader& files,
@@ -17,8 +16,7 @@ std::optional<std::string> readOpenedSmallFile(platform::FileReader& files,
                                                platform::OsResult<platform::Handle> opened,
                                                std::size_t largestSize) {
   if (isMissing(opened)) return std::nullopt;
-  if (!opened.failed) openFiles.add(opened.value);
-  platform::Handle handle = failure::valueOrRaise(opened);
+  platform::Handle handle = openFiles.listed(opened);
   std::string bytes(largestSize, '\0');
   std::size_t filled = 0;
   while (filled < bytes.size()) {
@@ -50,9 +48,7 @@ void writeNewFileDurably(platform::FileSystem& files, input::OpenFileList& openF
                          const std::string& name, const std::string& bytes) {
   platform::OsResult<platform::Done> removed = files.remove(name);
   if (!isMissing(removed)) failure::valueOrRaise(removed);
-  platform::OsResult<platform::Handle> created = files.create(name);
-  if (!created.failed) openFiles.add(created.value);
-  platform::Handle handle = failure::valueOrRaise(created);
+  platform::Handle handle = openFiles.listed(files.create(name));
   std::string_view rest = bytes;
   while (!rest.empty()) {
     std::size_t written = failure::valueOrRaise(files.write(handle, rest.data(), rest.size()));

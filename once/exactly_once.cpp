@@ -132,15 +132,14 @@ void ExactlyOnce::commit(log::LogReader& log, bulletin::BulletinWriter& bulletin
   }
   journal_.reset();
   // Until the record's new name is durable, the journal stays for a run after a power loss.
-  if (failure::errorNumberOf(files_.syncDirectoryOf(kRecordName)) == 0)
-    removeQuietly(files_, journalName_);
+  if (files_.syncDirectoryOf(kRecordName).ok()) removeQuietly(files_, journalName_);
 }
 
 // A rename that reports a failure may still have taken place, as on a network file system that
 // lost its answer: the record then names this run, which has finished.
 void ExactlyOnce::renameRecord() {
   platform::OsResult<platform::Done> renamed = files_.rename(kNewRecordName, kRecordName);
-  if (failure::errorNumberOf(renamed) == 0 || recordNamesThisRun()) return;
+  if (renamed.ok() || recordNamesThisRun()) return;
   failure::raiseFailureOf(renamed);
 }
 

@@ -22,7 +22,7 @@ OsResult<Handle> DryRunFileSystem::openForUpdate(const std::string& path) {
 // reads and seeks see its bytes.
 OsResult<Handle> DryRunFileSystem::openPlainFile(const std::string& path,
                                                  const OsResult<DeviceKind>& probed) {
-  if (probed.failed || probed.hasDeviceError()) return OsResult<Handle>::failureOf(probed);
+  if (!probed.ok()) return OsResult<Handle>::failureOf(probed);
   if (probed.value != DeviceKind::DiskFile) {
     leftUnread_.insert(path);
     return standIn(probed.value);
@@ -32,7 +32,7 @@ OsResult<Handle> DryRunFileSystem::openPlainFile(const std::string& path,
 
 OsResult<Handle> DryRunFileSystem::create(const std::string& path) {
   OsResult<Done> probed = probe_.probeCreate(path);
-  if (probed.failed || probed.hasDeviceError()) return OsResult<Handle>::failureOf(probed);
+  if (!probed.ok()) return OsResult<Handle>::failureOf(probed);
   created_.insert(path);
   return standIn(DeviceKind::DiskFile);
 }

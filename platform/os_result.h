@@ -135,6 +135,10 @@ struct OsOutcome {
   SystemCause cause;
 
   bool hasDeviceError() const { return deviceError != device_error::kNone; }
+  // The call did what it was asked, with no device error beside it.
+  bool ok() const { return !failed && !hasDeviceError(); }
+  // The call itself refused, with this extended error code and no device error.
+  bool refusedWith(int code) const { return failed && !hasDeviceError() && osError == code; }
 };
 static_assert(sizeof(OsOutcome) == 8);
 
@@ -143,7 +147,7 @@ struct Done {};
 // The outcome of a call together with what it gives back: a handle, a byte count, a position.
 // Never thrown; the caller decides what a refusal means.
 template <typename T>
-struct OsResult : OsOutcome {
+struct [[nodiscard]] OsResult : OsOutcome {
   T value{};
 
   static OsResult success(T value = T{}) {

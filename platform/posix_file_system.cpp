@@ -13,6 +13,7 @@
 
 #include "platform/posix_errors.h"
 #include "platform/posix_file_info.h"
+#include "platform/retry_interrupted.h"
 #include "platform/shared_directory.h"
 #include "platform/termination_put_back.h"
 
@@ -27,14 +28,6 @@ OsResult<Handle> opened(int descriptor, const std::string& path) {
   if (errno == ENOENT)
     return OsResult<Handle>::refusal(notFoundCode(path), {SystemCall::Open, ENOENT});
   return refusalOfErrno<Handle>(errno, Transfer::Input, SystemCall::Open);
-}
-
-template <typename Call>
-auto retryInterrupted(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
-  }
 }
 
 int openFile(const std::string& path, int flags) {
@@ -62,8 +55,8 @@ OsResult<Handle> openExisting(const std::string& path, int flags, Access access)
 // Kept out of the read's own path, which runs for every block of the log.
 [[gnu::cold, gnu::noinline]] OsResult<std::size_t> readRefused(Handle handle, char* buffer,
                                                                std::size_t count) {
-  ssize_t got = -1;
-  while (got < 0 && errno == EINTR) got = ::read(handle, buffer, count);
+  ssize_t got =
+      errno == EINTR ? retryInterrupted([&] { return ::read(handle, buffer, count); }) : -1;
   if (got >= 0) return OsResult<std::size_t>::success(static_cast<std::size_t>(got));
   return refusalOfErrno<std::size_t>(errno, Transfer::Input, SystemCall::Read);
 }
@@ -71,8 +64,8 @@ OsResult<Handle> openExisting(const std::string& path, int flags, Access access)
 // Kept out of the write's own path, which runs for every item of every line.
 [[gnu::cold, gnu::noinline]] OsResult<std::size_t> writeRefused(Handle handle, const char* bytes,
                                                                 std::size_t count) {
-  ssize_t put = -1;
-  while (put < 0 && errno == EINTR) put = ::write(handle, bytes, count);
+  ssize_t put =
+      errno == EINTR ? retryInterrupted([&] { return ::write(handle, bytes, count); }) : -1;
   if (put >= 0) return OsResult<std::size_t>::success(static_cast<std::size_t>(put));
   // A full disk or a file-size limit is the disk taking fewer bytes than asked.
   if (errno == ENOSPC || errno == EFBIG) return OsResult<std::size_t>::success(0);

@@ -7,16 +7,15 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/retry_interrupted.h"
+
 namespace parmoden::platform {
 namespace {
 
 constexpr int kStandardCount = 3;
 
 int openRetrying(const char* path, int flags) {
-  for (;;) {
-    int descriptor = ::open(path, flags | O_NOCTTY);
-    if (descriptor >= 0 || errno != EINTR) return descriptor;
-  }
+  return retryInterrupted([&] { return ::open(path, flags | O_NOCTTY); });
 }
 
 // Something that holds the number and takes no bytes: a read or a write there fails (EBADF).
@@ -46,10 +45,7 @@ void occupyClosedStandardDescriptors() {
   for (int descriptor = 0; descriptor < kStandardCount; ++descriptor) {
     standard[descriptor].fd = descriptor;
   }
-  int polled = -1;
-  do {
-    polled = ::poll(standard.data(), standard.size(), 0);
-  } while (polled < 0 && errno == EINTR);
+  int polled = retryInterrupted([&] { return ::poll(standard.data(), standard.size(), 0); });
   for (const pollfd& entry : standard) {
     // Only a limit of fewer than three open files, or no memory, refuses the poll: then each is
     // asked alone.

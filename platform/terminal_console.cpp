@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/retry_interrupted.h"
+
 namespace parmoden::platform {
 namespace {
 
@@ -21,8 +23,7 @@ constexpr std::string_view kLockWaitNotice =
 // Best effort: a closed or full standard error must not keep the run from closing its files.
 void writeAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t put = ::write(descriptor, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
+    ssize_t put = retryInterrupted([&] { return ::write(descriptor, bytes.data(), bytes.size()); });
     if (put <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }

@@ -19,7 +19,7 @@ void refuseBulletinThatIsTheLog(const log::LogReader& log,
                                 const bulletin::BulletinWriter& bulletin) {
   if (!log.file() || log.file()->identity != bulletin.file().identity) return;
   throw failure::RunError(failure::mapOsError(platform::os_error::kSharingViolation), {},
-                          "the bulletin is the log");
+                          failure::RunRule::BulletinIsTheLog);
 }
 
 }  // namespace

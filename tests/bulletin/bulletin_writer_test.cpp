@@ -238,6 +238,22 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"readOnly", "ro.bbs", 75}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A device name is its five characters, colon and all; a file named like one is a file.
+TEST(BulletinWriter, NamesThatOnlyBeginLikeADeviceAreFiles) {
+  for (const char* name : {"null.bbs", "console.log", "com1.log", "LPT1.BBS", "kybd", "scrn:x"}) {
+    MemoryFileSystem files;
+    input::OpenFileList openFiles(files);
+    BulletinWriter writer(files, openFiles);
+    if (std::string(name) == "scrn:x") {
+      EXPECT_THROW(writer.openAppend(name), failure::RunError) << name;
+      continue;
+    }
+    writer.openAppend(name);
+    writer.writeText("x");
+    EXPECT_EQ(files.files[name], "x") << name;
+  }
+}
+
 // Another run created the bulletin between this run's open and its creation.
 TEST(BulletinWriter, CreationThatFindsTheFileJustMadeOpensItInstead) {
   MemoryFileSystem files;

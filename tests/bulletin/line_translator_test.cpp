@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "bulletin_capture.h"
+#include "input/bounded_text.h"
 
 namespace parmoden::bulletin {
 namespace {
@@ -81,12 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
                             spaces(10) + "@X0C"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LineTranslator, WorkedExampleLengths) {
-  EXPECT_EQ(kSeparator.size(), 83u);
-  EXPECT_EQ(kStartBulletin.size(), 65u);
-  EXPECT_EQ(kHeading.size(), 91u);
-  EXPECT_EQ(kNetmailRow.size(), 86u);
-  EXPECT_EQ(kFullRow.size(), 94u);
+// The lengths the worked examples give, of what the translator writes, line end included.
+TEST(LineTranslator, WorkedExamplesHaveTheirLengths) {
+  struct Case {
+    std::string logLine;
+    std::size_t length;
+  };
+  for (const Case& c : {Case{"***", 83}, Case{kStartLog, 65},
+                        Case{"Conference          Imported  Exported  Dupes", 91},
+                        Case{"Netmail", 86}, Case{kFullRowLog, 94}}) {
+    EXPECT_EQ(translated({c.logLine}).size(), c.length + 2) << c.logLine;
+  }
 }
 
 TEST(LineTranslator, ClassifiesByFirstByteAndElevenByteKey) {
@@ -121,15 +129,36 @@ TEST(LineTranslator, ColourValuesAreWrittenAsRead) {
             "@X07@X0" + std::string(75, '*') + "\r\n@X0F    @X01FToss/Scan Summary:\r\n");
 }
 
-TEST(LineTranslator, LineTooLongToBuildFailsWith15AtItsWrite) {
-  config::BulletinConfig config = testing::sampleConfig();
-  config.textColour = std::string(11000, '3');
-  try {
-    translated({"Quillex Sta"}, config);
-    FAIL() << "no RunError";
-  } catch (const failure::RunError& error) {
-    EXPECT_EQ(error.errorNumber(), 15);
-    EXPECT_EQ(error.programPosition(), 1066u);
+// Every text of a bulletin line that a colour value of thousands of bytes can push past 32,750
+// bytes fails with 15 at its own write: here a value as long as a configuration value may be.
+TEST(LineTranslator, ATextTooLongToBuildFailsWith15AtItsWrite) {
+  struct Case {
+    std::string config::BulletinConfig::*colour;
+    std::string logLine;
+    failure::ProgramPosition position;
+  };
+  using config::BulletinConfig;
+  const std::vector<Case> cases = {
+      {&BulletinConfig::separatorColour, "*", 754},
+      {&BulletinConfig::nameColour, "Quillex Sta", 1066},
+      {&BulletinConfig::nameColour, "Quillex End", 1330},
+      {&BulletinConfig::summaryTitleColour, "Toss/Scan S", 1401},
+      {&BulletinConfig::conferenceHeadColour, "Conference ", 1541},
+      {&BulletinConfig::conferenceColour, kFullRowLog, 1715},
+      {&BulletinConfig::importedColour, kFullRowLog, 1757},
+      {&BulletinConfig::exportedColour, kFullRowLog, 1799},
+      {&BulletinConfig::dupesColour, kFullRowLog, 1841},
+  };
+  for (const Case& c : cases) {
+    config::BulletinConfig config = testing::sampleConfig();
+    config.*c.colour = std::string(input::kMaxStringLength, '3');
+    try {
+      translated({c.logLine}, config);
+      ADD_FAILURE() << "no RunError at " << c.position;
+    } catch (const failure::RunError& error) {
+      EXPECT_EQ(error.errorNumber(), 15) << c.position;
+      EXPECT_EQ(error.programPosition(), c.position);
+    }
   }
 }
 

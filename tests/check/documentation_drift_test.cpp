@@ -11,6 +11,7 @@
 #include "check/error_meaning.h"
 #include "failure/os_error_map.h"
 #include "failure/program_positions.h"
+#include "platform/posix_file_system.h"
 #include "run/command_line.h"
 
 namespace parmoden::check {
@@ -77,6 +78,13 @@ TEST(DocumentationDrift, NoErrorNumberIsTheStatusOfWarningsOrOfTheUsage) {
     EXPECT_NE(number, kWarningsExitStatus);
     EXPECT_NE(number, run::kUsageExitStatus);
   }
+}
+
+TEST(DocumentationDrift, TheReadmeGivesTheLockWaitsBound) {
+  const auto minutes =
+      std::chrono::duration_cast<std::chrono::minutes>(platform::PosixFileSystem::kLockWait);
+  EXPECT_NE(readme().find("bounded by **" + std::to_string(minutes.count()) + " minutes**"),
+            std::string::npos);
 }
 
 TEST(DocumentationDrift, EveryStepPositionStandsInTheReadme) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "failure/failure_report.h"
 
 namespace parmoden::failure {
@@ -26,6 +28,10 @@ TEST(ErrorNumberOf, DeviceErrorCountsFirstEvenOnSuccess) {
     Result result;
     int errorNumber;
   };
+  auto describe = [](const Result& result) {
+    return "failed " + std::to_string(result.failed) + ", code " + std::to_string(result.osError) +
+           ", device error " + std::to_string(result.deviceError);
+  };
   auto withDevice = [](Result result, int device) {
     result.deviceError = device;
     return result;
@@ -40,7 +46,7 @@ TEST(ErrorNumberOf, DeviceErrorCountsFirstEvenOnSuccess) {
            Case{withDevice(Result::success(), 13), 51},
            Case{withDevice(Result::success(), 15), 51},
        }) {
-    EXPECT_EQ(errorNumberOf(c.result), c.errorNumber);
+    EXPECT_EQ(errorNumberOf(c.result), c.errorNumber) << describe(c.result);
   }
 }
 

@@ -1,15 +1,7 @@
 # Fails when a source file includes a header of a folder that its own folder may not depend on.
-# Run as: cmake -DSOURCE_DIR=<project> -P include_order.cmake
-set(allowed_platform platform)
-set(allowed_failure platform failure)
-set(allowed_input platform failure input)
-set(allowed_config platform failure input config)
-set(allowed_log platform failure input log)
-set(allowed_bulletin platform failure input config bulletin)
-set(allowed_once platform failure input config log bulletin once)
-set(allowed_run platform failure input config log bulletin once run)
-set(allowed_check platform failure input config log bulletin once run check)
-set(layers platform failure input config log bulletin once run check)
+# Run as: cmake -DSOURCE_DIR=<project> -DLAYER_ORDER=<build>/layer_order.cmake -P include_order.cmake
+# The layers and what each may include, as the build's DEPENDS lists give them.
+include(${LAYER_ORDER})
 
 set(violations "")
 foreach(layer ${layers})

@@ -176,7 +176,7 @@ TEST(ExactlyOnce, RunsOfAnotherConfigurationKeepTheirOwnRecord) {
 void leaveKilledRun(MemoryFileSystem& files, const std::string& halfRun, std::uint64_t run) {
   platform::Handle handle = files.openForReading("bulletin.bbs").value;
   platform::FileIdentity identity = files.describe(handle).value.identity;
-  files.close(handle);
+  ASSERT_TRUE(files.close(handle).ok());
   const std::string before = files.files["bulletin.bbs"];
   const std::uint64_t appendStart = before.find('\x1a');
   once::BulletinJournal journal{identity,
@@ -211,7 +211,7 @@ TEST(ExactlyOnce, AJournalOfARunThatFinishedIsOnlyRemoved) {
   platform::Handle handle = files.openForReading("bulletin.bbs").value;
   once::BulletinJournal journal = *once::parseJournal(files.files[kJournal]);
   journal.bulletin = files.describe(handle).value.identity;
-  files.close(handle);
+  ASSERT_TRUE(files.close(handle).ok());
   files.files[kJournal] = once::formatJournal(journal);
   ASSERT_EQ(runOn(files).exitStatus, 0);
   EXPECT_EQ(files.files["bulletin.bbs"], afterFirst);

@@ -44,7 +44,7 @@ TEST(DryRunFileSystem, ChangesNothingAndNeverOpensAPipeOrADevice) {
   ASSERT_FALSE(created.failed);
   EXPECT_EQ(dryRun.describe(created.value).value.kind, DeviceKind::DiskFile);
   EXPECT_EQ(dryRun.seek(created.value, 0, SeekOrigin::End).value, 0u);
-  dryRun.close(created.value);
+  EXPECT_TRUE(dryRun.close(created.value).ok());
   EXPECT_EQ(dryRun.created(), std::set<std::string>{"new.bbs"});
 
   EXPECT_FALSE(files.files.contains("new.bbs"));

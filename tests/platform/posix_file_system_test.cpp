@@ -41,7 +41,9 @@ TEST(PosixFileSystem, MissingFileTellsFileFromPathNotFound) {
                         Case{(dir / "nodir/none").string(), os_error::kPathNotFound},
                         Case{(dir / "plain/none").string(), os_error::kPathNotFound},
                         Case{std::string(5000, 'n'), os_error::kPathNotFound},
-                        Case{"no-such-file-here.bbs", os_error::kFileNotFound}}) {
+                        Case{"no-such-file-here.bbs", os_error::kFileNotFound},
+                        Case{"/no-such-file-under-the-root.bbs", os_error::kFileNotFound},
+                        Case{"/no-such-directory-under-the-root/x", os_error::kPathNotFound}}) {
     auto opened = files.openForReading(c.path);
     EXPECT_TRUE(opened.failed) << c.path;
     EXPECT_EQ(opened.osError, c.osError) << c.path;
@@ -60,7 +62,7 @@ TEST(PosixFileSystem, OneFileUnderTwoNamesHasOneIdentity) {
   auto identityOf = [&files](const std::filesystem::path& path) {
     Handle handle = files.openForReading(path.string()).value;
     FileIdentity identity = files.describe(handle).value.identity;
-    files.close(handle);
+    EXPECT_TRUE(files.close(handle).ok());
     return identity;
   };
   EXPECT_EQ(identityOf(dir / "toss.log"), identityOf(dir / "link"));
@@ -85,7 +87,7 @@ TEST(PosixFileSystem, RefusalsComeBackAsExtendedCodes) {
 
   auto readOnly = files.openForReading((dir / "plain").string());
   EXPECT_EQ(files.write(readOnly.value, "y", 1).osError, os_error::kInvalidHandle);
-  files.close(readOnly.value);
+  EXPECT_TRUE(files.close(readOnly.value).ok());
   EXPECT_EQ(files.close(readOnly.value).osError, os_error::kInvalidHandle);
 }
 
@@ -108,6 +110,11 @@ TEST(PosixFileSystem, CreatesReadsSeeksAndWrites) {
   EXPECT_EQ(info.st_mode & 0777, 0666u & ~currentUmask());
 }
 
+// The README promises a sysop this bound; a run over a log of gigabytes ends well within it.
+TEST(PosixFileSystem, TheLockIsWaitedForFiveMinutes) {
+  EXPECT_EQ(PosixFileSystem::kLockWait, std::chrono::minutes(5));
+}
+
 TEST(PosixFileSystem, LockWaitsForTheRunHoldingItAndGivesUpAfterItsBound) {
   TemporaryDirectory dir;
   writeFile(dir / "b.bbs", "");
@@ -127,13 +134,13 @@ TEST(PosixFileSystem, LockWaitsForTheRunHoldingItAndGivesUpAfterItsBound) {
 
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    holder.close(held);
+    EXPECT_TRUE(holder.close(held).ok());
   });
   LockWait another;
   EXPECT_FALSE(waiter.lockForAppending(wanted, another).failed)
       << "the lock is free once its holder closes";
   release.join();
-  waiter.close(wanted);
+  EXPECT_TRUE(waiter.close(wanted).ok());
 }
 
 // The locks other programs take on a file they append to: mail delivery agents take more than one.
@@ -201,7 +208,7 @@ TEST_P(LockHeldElsewhere, IsWaitedForWithinTheBoundAndTakenOnceFree) {
   EXPECT_FALSE(waiter.lockForAppending(wanted, second).failed);
   release.join();
   EXPECT_EQ(waits.told, (std::vector<std::string>{"begins", "ends", "begins", "ends"}));
-  waiter.close(wanted);
+  EXPECT_TRUE(waiter.close(wanted).ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LockHeldElsewhere,
@@ -229,7 +236,7 @@ TEST(PosixFileSystem, LockOutlastsTheCloseOfAnotherDescriptorOfTheFile) {
     EXPECT_FALSE(takeLock(other, kind)) << static_cast<int>(kind);
     ::close(other);
   }
-  files.close(held);
+  EXPECT_TRUE(files.close(held).ok());
 }
 
 // Holding one lock while waiting for the other would keep a program that takes them the other way
@@ -258,7 +265,7 @@ TEST(PosixFileSystem, WaitForOneLockHoldsNotTheOther) {
   ::close(recordHolder);
   waiting.join();
   EXPECT_TRUE(got);
-  waiter.close(wanted);
+  EXPECT_TRUE(waiter.close(wanted).ok());
 }
 
 // A run that opened the bulletin anew waits only for what is left of its bound.
@@ -278,7 +285,7 @@ TEST(PosixFileSystem, LocksOfOneWaitShareItsBound) {
   EXPECT_TRUE(files.lockForAppending(wanted, halfSpent).failed);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
   ::close(other);
-  files.close(wanted);
+  EXPECT_TRUE(files.close(wanted).ok());
 }
 
 TEST(PosixFileSystem, PathLeadsToTheFileUntilAnotherTakesItsName) {
@@ -302,7 +309,7 @@ TEST(PosixFileSystem, PathLeadsToTheFileUntilAnotherTakesItsName) {
   EXPECT_FALSE(leads(dir / "b.bbs")) << "a new file under the name";
   EXPECT_TRUE(leads(dir / "b.bbs.1"));
   EXPECT_EQ(files.pathLeadsTo((dir / "b.bbs/x").string(), held).cause.callName(), "stat");
-  files.close(handle);
+  EXPECT_TRUE(files.close(handle).ok());
 }
 
 TEST(PosixFileSystem, AppendingAtTheEndWritesBehindWhatOthersAppended) {
@@ -317,7 +324,7 @@ TEST(PosixFileSystem, AppendingAtTheEndWritesBehindWhatOthersAppended) {
   ASSERT_EQ(::write(other, "THEIRS", 6), 6);
   ::close(other);
   ASSERT_EQ(files.write(handle, "more", 4).value, 4u);
-  files.close(handle);
+  EXPECT_TRUE(files.close(handle).ok());
   EXPECT_EQ(readFile(dir / "b.bbs"), "oldmineTHEIRSmore");
 }
 
@@ -328,7 +335,7 @@ TEST(PosixFileSystem, FullDiskIsAShortWrite) {
   auto written = files.write(full.value, "abc", 3);
   EXPECT_FALSE(written.failed);
   EXPECT_EQ(written.value, 0u);
-  files.close(full.value);
+  EXPECT_TRUE(files.close(full.value).ok());
 }
 
 // The writer's path of every item takes the direct write; a run must end as with the write itself.
@@ -358,10 +365,14 @@ TEST_P(DirectWriteOf, EndsAsTheWriteItselfEnds) {
   for (int turn = 0; turn < 2; ++turn) {
     auto opened = row.forReading ? files.openForReading(path) : files.openForUpdate(path);
     ASSERT_FALSE(opened.failed);
-    if (row.closedFirst) files.close(opened.value);
+    if (row.closedFirst) {
+      ASSERT_TRUE(files.close(opened.value).ok());
+    }
     outcomes.push_back(turn == 0 ? files.write(opened.value, "abc", 3)
                                  : direct(opened.value, "abc", 3));
-    if (!row.closedFirst) files.close(opened.value);
+    if (!row.closedFirst) {
+      EXPECT_TRUE(files.close(opened.value).ok());
+    }
   }
   const OsResult<std::size_t>& byWrite = outcomes[0];
   const OsResult<std::size_t>& byDirect = outcomes[1];
@@ -391,16 +402,16 @@ TEST(PosixFileSystem, TellsDevicesPipesAndWaitingInput) {
   auto null = files.openForReading("/dev/null");
   EXPECT_EQ(files.describe(null.value).value.kind, DeviceKind::CharacterDevice);
   EXPECT_FALSE(files.setRawMode(null.value).failed) << "no terminal, nothing to switch";
-  files.close(null.value);
+  EXPECT_TRUE(files.close(null.value).ok());
 
   auto fifo = files.openForUpdate((dir / "fifo").string());
   Handle handle = fifo.value;
   EXPECT_EQ(files.describe(handle).value.kind, DeviceKind::Pipe);
   EXPECT_FALSE(files.inputWaiting(handle).value);
-  files.write(handle, "x", 1);
+  EXPECT_EQ(files.write(handle, "x", 1).value, 1u);
   EXPECT_TRUE(files.inputWaiting(handle).value);
   EXPECT_TRUE(files.seek(handle, 0, SeekOrigin::Start).failed);
-  files.close(handle);
+  EXPECT_TRUE(files.close(handle).ok());
 }
 
 }  // namespace

@@ -87,7 +87,9 @@ TEST_P(SharedDirectoryRules, RefuseWhatAnotherUserLeftAndKeepEveryOtherLink) {
     if (rule == OpenRule::None) {
       EXPECT_FALSE(opened.failed) << opened.cause.callName() << " " << opened.cause.systemError;
       EXPECT_FALSE(probed.failed);
-      if (!opened.failed) files.close(opened.value);
+      if (!opened.failed) {
+        EXPECT_TRUE(files.close(opened.value).ok());
+      }
       continue;
     }
     EXPECT_TRUE(opened.failed);

@@ -35,7 +35,12 @@ TEST(RunDriver, OpensInOrderTranslatesEveryLineAndClosesNewestFirst) {
   EXPECT_EQ(files.openedPaths(),
             (std::vector<std::string>{"PARMODEN.CFG", "toss.log", "bulletin.bbs"}));
   EXPECT_EQ(files.openHandleCount(), 0u);
-  EXPECT_EQ(files.callsOf(testing::CallKind::Close), 3u);
+  std::vector<std::string> closed;
+  for (const testing::Call& call : files.calls) {
+    if (call.kind == testing::CallKind::Close) closed.push_back(call.file);
+  }
+  // The configuration as soon as it is read; at the end the newest first.
+  EXPECT_EQ(closed, (std::vector<std::string>{"PARMODEN.CFG", "bulletin.bbs", "toss.log"}));
   const std::string& bulletin = files.files["bulletin.bbs"];
   EXPECT_EQ(bulletin.substr(0, 8), "@X07@X01");
   EXPECT_EQ(std::count(bulletin.begin(), bulletin.end(), '\n'), 2);

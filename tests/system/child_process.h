@@ -30,14 +30,17 @@ std::string readFile(const std::filesystem::path& path);
 // Everything a descriptor gives until its end.
 std::string readAll(int descriptor);
 
+inline constexpr unsigned kDefaultHangGuardSeconds = 120;
+
 struct ChildOptions {
   std::filesystem::path directory;
   std::vector<std::string> arguments;
   // RLIMIT_FSIZE in bytes; SIGXFSZ gets its default action, as a shell would leave it.
   std::optional<unsigned long long> fileSizeLimit;
   std::optional<uid_t> userId;  // run as this user and group
-  // A child that waits or spins this many seconds is ended by a signal, so a hang fails the test.
-  std::optional<unsigned> hangGuardSeconds = std::nullopt;
+  // A child that waits or spins this many seconds is ended by a signal, so a hang fails the test;
+  // every child has a bound, and a test that needs longer says so.
+  std::optional<unsigned> hangGuardSeconds = kDefaultHangGuardSeconds;
   // A forked child starts as large as this process, and ru_maxrss keeps that figure past the exec.
   // With this set, a small shell starts the program as its own child, so that peakMemoryKib is
   // the program's alone.
