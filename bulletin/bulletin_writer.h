@@ -74,9 +74,10 @@ class BulletinWriter {
   // Every item of every line passes here, so it stays in line; the failures and the writes over the
   // old bytes are out of the way.
   void writeBytes(std::string_view bytes) {
+    // Each path checks its own outcome, so the direct one's success is known without a test.
     std::size_t written =
-        failure::valueOrRaise(directWrite_ ? directWrite_(handle_, bytes.data(), bytes.size())
-                                           : files_.write(handle_, bytes.data(), bytes.size()));
+        directWrite_ ? failure::valueOrRaise(directWrite_(handle_, bytes.data(), bytes.size()))
+                     : failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
     column_ += written;
     if (written < bytes.size()) [[unlikely]]
       refuseFullDisk();
