@@ -32,7 +32,7 @@ case "$purpose" in
     ;;
   test)
     packages=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}")
-    needed_for="the tests"
+    needed_for="running the tests"
     ;;
   *)
     echo "Usage: $0 build | package | test" >&2
