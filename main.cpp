@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
     case run::Command::Check:
       return checkConfiguration(options);
     case run::Command::Usage:
-      print(stderr, run::usageText());
+      print(stderr, run::refusalText(run::refusedOptionFrom(arguments).value_or("")));
       return run::kUsageExitStatus;
     case run::Command::Run:
       break;

@@ -181,18 +181,49 @@ TEST(CommandLine, OtherArgumentsGiveThePlainRun) {
   EXPECT_EQ(readFile(withNode / "bulletin.bbs"), readFile(plain / "bulletin.bbs"));
 }
 
-TEST(CommandLine, UnknownOptionGivesTheUsageOnStandardErrorAndOpensNothing) {
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{"-h"}, {"-V"}, {"--chek"}, {"3", "--check", "-x"}}) {
+TEST(CommandLine, UnknownOptionIsNamedOnStandardErrorWithTheUsageAndOpensNothing) {
+  const std::string usage =
+      "Usage: parmoden [--exactly-once] [--check | --help | --version]\n"
+      "Try 'parmoden --help' for more information.\n";
+  for (const auto& [arguments, refusal] :
+       std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"-h"}, "unknown option '-h'"},
+           {{"-V"}, "unknown option '-V'"},
+           {{"--chek"}, "unknown option '--chek'"},
+           {{"-"}, "unknown option '-'"},
+           {{"--check=yes"}, "unknown option '--check=yes': '--check' takes no value"},
+           {{"3", "--check", "-x"}, "unknown option '-x'"}}) {
     TemporaryDirectory dir;
     writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
     writeFile(dir / "toss.log", kLog);
     ChildOutcome outcome = runChild(ChildOptions{dir.path(), arguments, {}, {}});
-    EXPECT_EQ(outcome.exitStatus, 2) << arguments.front();
-    EXPECT_EQ(outcome.standardError,
-              "Usage: parmoden [--exactly-once] [--check | --help | --version]\n");
+    EXPECT_EQ(outcome.exitStatus, 2) << arguments.back();
+    EXPECT_EQ(outcome.standardError, "parmoden: " + refusal + "\n" + usage);
     EXPECT_EQ(outcome.standardOutput, "");
-    EXPECT_FALSE(fs::exists(dir / "bulletin.bbs")) << arguments.front();
+    EXPECT_FALSE(fs::exists(dir / "bulletin.bbs")) << arguments.back();
+  }
+}
+
+// A sysop who knows one program's help finds his way in the other's.
+TEST(CommandLine, BothProgramsHelpAndRefusalsHaveOneShape) {
+  for (const std::string program : {PARMODEN_BINARY, ATXCAT_BINARY}) {
+    const std::string name = fs::path(program).filename();
+    TemporaryDirectory dir;
+    const std::string help =
+        runChild(ChildOptions{dir.path(), {"--help"}, {}, {}}, program).standardOutput;
+    EXPECT_TRUE(help.starts_with("Usage: " + name + " [")) << help;
+    EXPECT_EQ(help.substr(help.find('\n'), 2), "\n\n") << name << ": a blank line after the usage";
+    for (const std::string line : {"\n  --help    ", "show this help and exit\n", "\n  --version ",
+                                   "show the version and exit\n", "\n\nExit status: "}) {
+      EXPECT_NE(help.find(line), std::string::npos) << name << " lacks \"" << line << '"';
+    }
+    ChildOutcome refused = runChild(ChildOptions{dir.path(), {"--bogus"}, {}, {}}, program);
+    EXPECT_EQ(refused.exitStatus, 2) << name;
+    EXPECT_TRUE(refused.standardError.starts_with(name + ": unknown option '--bogus'\nUsage: "))
+        << refused.standardError;
+    EXPECT_TRUE(
+        refused.standardError.ends_with("\nTry '" + name + " --help' for more information.\n"))
+        << refused.standardError;
   }
 }
 
