@@ -15,6 +15,7 @@ class TerminalConsole final : public Console {
 
   void clearScreen() override;
   void showReport(std::string_view report) override;
+  void showSummary(std::string_view summary) override;
 
  private:
   int terminal_ = -1;

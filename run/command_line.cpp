@@ -17,7 +17,8 @@ constexpr std::array<std::pair<std::string_view, Command>, 3> kOptions = {{
 constexpr std::string_view kEndOfOptions = "--";
 // These change how a run or a check works rather than what the program does.
 constexpr std::string_view kExactlyOnce = "--exactly-once";
-constexpr std::array<std::string_view, 1> kModifiers = {kExactlyOnce};
+constexpr std::string_view kVerbose = "--verbose";
+constexpr std::array<std::string_view, 2> kModifiers = {kExactlyOnce, kVerbose};
 
 constexpr std::string_view kValueSign = "=";
 
@@ -72,6 +73,10 @@ bool exactlyOnceFrom(std::span<const std::string_view> arguments) {
   return given(arguments, kExactlyOnce);
 }
 
+bool verboseFrom(std::span<const std::string_view> arguments) {
+  return given(arguments, kVerbose);
+}
+
 std::optional<std::string_view> refusedOptionFrom(std::span<const std::string_view> arguments) {
   for (std::string_view option : optionsAmong(arguments)) {
     if (!isKnownOption(option)) return option;
@@ -80,7 +85,7 @@ std::optional<std::string_view> refusedOptionFrom(std::span<const std::string_vi
 }
 
 std::string usageText() {
-  return "Usage: parmoden [--exactly-once] [--check | --help | --version]\n";
+  return "Usage: parmoden [--exactly-once] [--verbose] [--check | --help | --version]\n";
 }
 
 std::string refusalText(std::string_view refusedOption) {
@@ -99,6 +104,8 @@ std::string helpText() {
          "                  configuration took, and append all of a run's lines or\n"
          "                  none: a failed or killed run is taken back (keeps\n"
          "                  PARMODEN.POS here and a journal beside the bulletin)\n"
+         "  --verbose       after a good run, say on standard error how many log lines\n"
+         "                  and bytes went from which log into which bulletin\n"
          "  --check         show the fifteen configuration values and what a run would\n"
          "                  meet; nothing is written (with --exactly-once: where the\n"
          "                  next run starts in the log, and whether a run waits to be\n"

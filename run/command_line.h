@@ -18,6 +18,9 @@ Command commandFrom(std::span<const std::string_view> arguments);
 // Whether --exactly-once stands among the options, with any of the commands.
 bool exactlyOnceFrom(std::span<const std::string_view> arguments);
 
+// Whether --verbose stands among the options; only a run heeds it.
+bool verboseFrom(std::span<const std::string_view> arguments);
+
 // The first option that is none of the program's, as it was typed, or nothing.
 std::optional<std::string_view> refusedOptionFrom(std::span<const std::string_view> arguments);
 

@@ -50,6 +50,22 @@ TEST(CommandLine, ExactlyOnceGoesWithARunOrACheckUntilTheOptionsEnd) {
   }
 }
 
+TEST(CommandLine, VerboseGoesWithARunUntilTheOptionsEnd) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    bool verbose;
+    Command command;
+  };
+  for (const Case& c :
+       {Case{{}, false, Command::Run}, Case{{"--verbose"}, true, Command::Run},
+        Case{{"7", "--exactly-once", "--verbose"}, true, Command::Run},
+        Case{{"--", "--verbose"}, false, Command::Run},
+        Case{{"--verbose=1"}, false, Command::Usage}, Case{{"-v"}, false, Command::Usage}}) {
+    EXPECT_EQ(verboseFrom(c.arguments), c.verbose) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(commandFrom(c.arguments), c.command) << ::testing::PrintToString(c.arguments);
+  }
+}
+
 TEST(CommandLine, TheRefusalNamesTheFirstOptionThatIsNoneOfOurs) {
   struct Case {
     std::vector<std::string_view> arguments;

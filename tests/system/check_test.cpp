@@ -183,7 +183,7 @@ TEST(CommandLine, OtherArgumentsGiveThePlainRun) {
 
 TEST(CommandLine, UnknownOptionIsNamedOnStandardErrorWithTheUsageAndOpensNothing) {
   const std::string usage =
-      "Usage: parmoden [--exactly-once] [--check | --help | --version]\n"
+      "Usage: parmoden [--exactly-once] [--verbose] [--check | --help | --version]\n"
       "Try 'parmoden --help' for more information.\n";
   for (const auto& [arguments, refusal] :
        std::vector<std::pair<std::vector<std::string>, std::string>>{
