@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "check/shown_colour.h"
 #include "check/visible_bytes.h"
 #include "input/control_bytes.h"
 
@@ -12,6 +13,8 @@ using config::ValueEnd;
 
 constexpr std::size_t kFirstColourField = 2;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// What the bulletin writes in front of a colour value.
+constexpr std::string_view kColourCodeStart = "@X0";
 
 std::string lineName(std::size_t line) {
   return "line " + std::to_string(line);
@@ -110,11 +113,11 @@ void ConfigWarnings::warnAboutText(std::size_t index, const std::string& text) {
   }
   // A colour spoilt only by trailing spaces has its own warning already.
   if (index >= kFirstColourField && !isColourDigit(withoutTrailingSpaces(text))) {
+    const std::string colourCode = std::string(kColourCodeStart) + text;
     warnings_.push_back({WarningKind::ColourNotHexDigit,
                          valueName(index) + " " + quotedVisible(text) +
                              " is not one upper-case hexadecimal digit: the bulletin gets " +
-                             quotedVisible("@X0" + text) +
-                             ", which a BBS does not show as a colour"});
+                             quotedVisible(colourCode) + ", which " + whatACallerSees(colourCode)});
   }
 }
 

@@ -323,6 +323,17 @@ TEST(ConfigurationCheck, TellsAnEmptyLog) {
   EXPECT_NE(out.str().find("A run would get past its opening steps.\n"), std::string::npos);
 }
 
+// A colour value with more behind its digit still sets a colour; the caller sees the rest.
+TEST(ConfigurationCheck, SaysWhatACallerSeesOfAColourThatIsNotOneDigit) {
+  MemoryFileSystem files = filesWithConfig(withLine(3, "9 ; separator"));
+  CheckReport report = check(files).report;
+  ASSERT_EQ(kindsOf(report.warnings), std::vector<WarningKind>{WarningKind::ColourNotHexDigit});
+  EXPECT_EQ(report.warnings[0].text,
+            "value 3 separatorColour \"9 ; separator\" is not one upper-case hexadecimal digit: "
+            "the bulletin gets \"@X09 ; separator\", which a caller sees as the colour bright "
+            "blue on black (\"@X09\"), then the text \" ; separator\"");
+}
+
 TEST(VisibleBytes, ShowsControlBytesInCaretNotation) {
   EXPECT_EQ(visibleBytes(std::string("a\r\n\t\x1a\x00\x1f\x7f b\x80\xff", 12)),
             "a^M^J^I^Z^@^_^? b\x80\xff");
