@@ -54,6 +54,16 @@ bool contains(const std::set<std::string>& names, const std::string& path) {
   return name && names.contains(*name);
 }
 
+void noteRefusedCreation(const platform::DryRunFileSystem& dryRun, const std::string& path,
+                         BulletinFinding& bulletin) {
+  std::optional<std::string> name = openedName(path);
+  if (!bulletin.openFailure || !name) return;
+  auto refusal = dryRun.refusedCreations().find(*name);
+  if (refusal == dryRun.refusedCreations().end()) return;
+  bulletin.creationRefused = true;
+  bulletin.linkToMissingFile = refusal->second == platform::os_error::kFileExists;
+}
+
 void readConfiguration(run::RunSteps& steps, CheckReport& report, ConfigWarnings& warnings) {
   config::ConfigObserver observer = warnings.observer();
   auto seeValue = observer.valueRead;
@@ -120,6 +130,7 @@ void takeOpeningSteps(run::RunSteps& steps, const platform::DryRunFileSystem& dr
   BulletinFinding bulletin;
   bulletin.openFailure = attempt(report, [&] { steps.openBulletin(report.values.bulletinPath); });
   bulletin.wouldBeCreated = contains(dryRun.created(), report.values.bulletinPath);
+  noteRefusedCreation(dryRun, report.values.bulletinPath, bulletin);
   if (options.exactlyOnce && !bulletin.openFailure)
     report.exactlyOnce = findExactlyOnce(steps, report, !log.openFailure);
   if (!log.openFailure) {
@@ -214,6 +225,12 @@ void printBulletin(const std::string& bulletinPath, const BulletinFinding& bulle
   if (bulletin.openFailure && !bulletin.openFailure->detail.empty()) {
     out << "is the log itself, which a run does not append to, "
         << failureText(*bulletin.openFailure) << '\n';
+  } else if (bulletin.linkToMissingFile) {
+    out << "is a symbolic link to a file that does not exist, which a run does not follow to "
+           "create it, "
+        << errorText(bulletin.openFailure->errorNumber) << '\n';
+  } else if (bulletin.creationRefused) {
+    out << "does not exist, and cannot be created, " << failureText(*bulletin.openFailure) << '\n';
   } else if (bulletin.openFailure) {
     out << "cannot be appended to, " << failureText(*bulletin.openFailure) << '\n';
   } else if (bulletin.wouldBeCreated) {

@@ -34,6 +34,10 @@ struct LogFinding {
 struct BulletinFinding {
   std::optional<StepFailure> openFailure;
   bool wouldBeCreated = false;
+  // The bulletin is missing and its creation is refused; a name that a creation finds taken
+  // although no file opens under it is a symbolic link to a missing file.
+  bool creationRefused = false;
+  bool linkToMissingFile = false;
 };
 
 // With --exactly-once: where the next run starts in the log, and what it does first.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <sstream>
 
@@ -21,6 +22,7 @@ class ProbeStandIn final : public platform::FileProbe {
  public:
   explicit ProbeStandIn(MemoryFileSystem& files) : files_(files) {}
   std::map<std::string, Probed> answers;
+  std::map<std::string, platform::OsResult<platform::Done>> createAnswers;
 
   Probed probeExisting(const std::string& path, platform::Access access) override {
     auto answer = answers.find(path);
@@ -28,6 +30,8 @@ class ProbeStandIn final : public platform::FileProbe {
     return files_.probeExisting(path, access);
   }
   platform::OsResult<platform::Done> probeCreate(const std::string& path) override {
+    auto answer = createAnswers.find(path);
+    if (answer != createAnswers.end()) return answer->second;
     return files_.probeCreate(path);
   }
   std::string currentDirectory() override { return files_.currentDirectory(); }
@@ -321,6 +325,44 @@ TEST(ConfigurationCheck, TellsAnEmptyLog) {
   EXPECT_NE(out.str().find("Log \"empty.log\": exists and can be read, but holds no line"),
             std::string::npos);
   EXPECT_NE(out.str().find("A run would get past its opening steps.\n"), std::string::npos);
+}
+
+// A missing bulletin is created, not appended to; a link to nowhere is not followed to create one.
+TEST(ConfigurationCheck, TellsWhyABulletinCannotBeCreatedOrAppendedTo) {
+  using platform::Done;
+  using platform::SystemCall;
+  struct Case {
+    const char* name;
+    std::string bulletinPath;
+    std::optional<platform::OsResult<Done>> creation;
+    std::string says;
+  };
+  for (const Case& c :
+       {Case{"readOnlyDirectory", "b.bbs",
+             platform::OsResult<Done>::refusal(platform::os_error::kAccessDenied,
+                                               {SystemCall::Open, EACCES}),
+             "Bulletin \"b.bbs\": does not exist, and cannot be created, Error 75: path/file "
+             "access error: access denied, or not a file that can be used (open: Permission "
+             "denied)\n"},
+        Case{"linkToAMissingFile", "b.bbs",
+             platform::OsResult<Done>::refusal(platform::os_error::kFileExists,
+                                               {SystemCall::Open, EEXIST}),
+             "Bulletin \"b.bbs\": is a symbolic link to a file that does not exist, which a run "
+             "does not follow to create it, Error 75: path/file access error: access denied, or "
+             "not a file that can be used\n"},
+        Case{"readOnlyBulletin", "old.bbs", std::nullopt,
+             "Bulletin \"old.bbs\": cannot be appended to, Error 75: "},
+        Case{"missingDirectory", "nodir/b.bbs", std::nullopt,
+             "Bulletin \"nodir/b.bbs\": cannot be appended to, Error 76: "}}) {
+    MemoryFileSystem files = filesWithConfig(withLine(2, c.bulletinPath));
+    files.files["old.bbs"] = "Old news\r\n";
+    files.readOnly.insert("old.bbs");
+    ProbeStandIn probe(files);
+    if (c.creation) probe.createAnswers[c.bulletinPath] = *c.creation;
+    std::ostringstream out;
+    printReport(check(files, probe).report, out);
+    EXPECT_NE(out.str().find(c.says), std::string::npos) << c.name << "\n" << out.str();
+  }
 }
 
 // A colour value with more behind its digit still sets a colour; the caller sees the rest.

@@ -136,6 +136,32 @@ INSTANTIATE_TEST_SUITE_P(
                   readOnlyDirectory, true, 75}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the real file system says, in the words of the bulletin's own step.
+TEST(CheckOption, SaysWhyAMissingBulletinCannotBeCreated) {
+  struct Case {
+    const char* name;
+    std::string bulletinPath;
+    void (*prepare)(const fs::path& directory);
+    bool asNobody;
+    std::string says;
+  };
+  for (const Case& c : {Case{"danglingLink", "bulletin.bbs", danglingLinkAsBulletin, false,
+                             "Bulletin \"bulletin.bbs\": is a symbolic link to a file that does "
+                             "not exist, which a run does not follow to create it, Error 75: "},
+                        Case{"readOnlyDirectory", "ro/bulletin.bbs", readOnlyDirectory, true,
+                             "Bulletin \"ro/bulletin.bbs\": does not exist, and cannot be "
+                             "created, Error 75: "}}) {
+    if (c.asNobody && ::geteuid() != 0) continue;  // only root can become nobody
+    TemporaryDirectory dir;
+    CheckCase prepared{c.name, config("toss.log", c.bulletinPath), c.prepare, c.asNobody, 75};
+    prepareDirectory(dir.path(), prepared);
+    ChildOutcome check = runChild(options(dir.path(), prepared, {"--check"}));
+    EXPECT_EQ(check.exitStatus, 75) << c.name;
+    EXPECT_NE(check.standardOutput.find(c.says), std::string::npos) << c.name << "\n"
+                                                                    << check.standardOutput;
+  }
+}
+
 // Configurations whose run goes through but writes a wrong bulletin: a script that runs
 // "parmoden --check || ..." must see them.
 TEST(CheckOption, WarningsGiveExitStatusOneWhileTheRunExitsZero) {
