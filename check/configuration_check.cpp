@@ -142,6 +142,53 @@ void takeOpeningSteps(run::RunSteps& steps, const platform::DryRunFileSystem& dr
   report.bulletin = bulletin;
 }
 
+bool notFound(const std::optional<StepFailure>& failure) {
+  return failure &&
+         (failure->errorNumber == failure::mapOsError(platform::os_error::kFileNotFound) ||
+          failure->errorNumber == failure::mapOsError(platform::os_error::kPathNotFound));
+}
+
+std::vector<std::string> caseVariantsOf(const std::string& path, platform::FileProbe& probe) {
+  std::optional<std::string> name = openedName(path);
+  return name ? probe.namesDifferingOnlyInCase(*name) : std::vector<std::string>{};
+}
+
+void addWarningInItsPlace(std::vector<Warning>& warnings, Warning warning) {
+  auto place = std::upper_bound(warnings.begin(), warnings.end(), warning,
+                                [](const Warning& a, const Warning& b) { return a.kind < b.kind; });
+  warnings.insert(place, std::move(warning));
+}
+
+void warnAboutBulletinInAnotherCase(const std::string& bulletinPath,
+                                    const std::vector<std::string>& variants,
+                                    std::vector<Warning>& warnings) {
+  for (const std::string& variant : variants) {
+    addWarningInItsPlace(
+        warnings,
+        {WarningKind::BulletinNameInAnotherCase,
+         "value 2 bulletinPath " + quotedVisible(bulletinPath) + " names no file, but " +
+             quotedVisible(variant) +
+             " differs from it only in case: names are case-sensitive, so a run does not append "
+             "to that one; write " +
+             quotedVisible(variant) + " on line 2 if it is the bulletin"});
+  }
+}
+
+// A name that misses only by case, as a setup moved from DOS often has it: the file that is there
+// is named.
+void findCaseVariants(CheckReport& report, platform::FileProbe& probe) {
+  if (report.log && notFound(report.log->openFailure))
+    report.log->caseVariants = caseVariantsOf(report.values.logPath, probe);
+  if (!report.bulletin) return;
+  BulletinFinding& bulletin = *report.bulletin;
+  bool missing =
+      bulletin.wouldBeCreated || bulletin.creationRefused || notFound(bulletin.openFailure);
+  if (!missing || bulletin.linkToMissingFile) return;
+  bulletin.caseVariants = caseVariantsOf(report.values.bulletinPath, probe);
+  warnAboutBulletinInAnotherCase(report.values.bulletinPath, bulletin.caseVariants,
+                                 report.warnings);
+}
+
 bool configFileMissing(const failure::RunError& error) {
   return error.programPosition() == failure::position::kOpenConfig &&
          error.errorNumber() == failure::mapOsError(platform::os_error::kFileNotFound);
@@ -206,6 +253,10 @@ void printLog(const std::string& logPath, const LogFinding& log, std::ostream& o
   out << "\nLog " << quotedVisible(logPath) << ": ";
   if (log.openFailure) {
     out << "cannot be opened for reading, " << failureText(*log.openFailure) << '\n';
+    for (const std::string& variant : log.caseVariants) {
+      out << "There is " << quotedVisible(variant)
+          << ", but names are case-sensitive: write that on line 1 if it is the log.\n";
+    }
   } else if (log.firstReadFailure) {
     out << "opens, but cannot be read, " << failureText(*log.firstReadFailure) << '\n';
   } else if (log.firstLineFailure) {
@@ -327,6 +378,7 @@ CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe&
     if (!report.configFailure) takeOpeningSteps(steps, dryRun, report, options);
     steps.endRun();
   }
+  findCaseVariants(report, probe);
   if (report.configFailure && configFileMissing(*report.configFailure)) {
     report.lookedIn = probe.currentDirectory();
     report.caseVariants = probe.namesDifferingOnlyInCase(config::kConfigFileName);

@@ -29,6 +29,8 @@ struct LogFinding {
   std::optional<StepFailure> firstLineFailure;  // what reading the first line meets
   bool empty = false;                           // no line to translate
   bool leftUnread = false;                      // a pipe or a device, which a check does not read
+  // When the log is not found: paths that differ from its name only in case.
+  std::vector<std::string> caseVariants;
 };
 
 struct BulletinFinding {
@@ -38,6 +40,8 @@ struct BulletinFinding {
   // although no file opens under it is a symbolic link to a missing file.
   bool creationRefused = false;
   bool linkToMissingFile = false;
+  // When the bulletin is missing: paths that differ from its name only in case.
+  std::vector<std::string> caseVariants;
 };
 
 // With --exactly-once: where the next run starts in the log, and what it does first.

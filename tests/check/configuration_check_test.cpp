@@ -162,7 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"leadingSpacesAreDropped", withLine(5, "   3"), {}, 0},
         ConfigCase{"sixteenLines", joined(standardLines()) + "E\r\n", {TextAfterLastValue}, 1},
         ConfigCase{"blankLinesAtTheEnd", joined(standardLines()) + "\r\n  \r\n", {}, 0},
-        ConfigCase{"byteOrderMark", "\xEF\xBB\xBF" + joined(standardLines()), {ByteOrderMark}, 53}),
+        ConfigCase{"byteOrderMark", "\xEF\xBB\xBF" + joined(standardLines()), {ByteOrderMark}, 53},
+        ConfigCase{"dosLogPath", withLine(1, "C:\\QX\\QX.LOG"), {PathWrittenAsOnDos}, 53},
+        ConfigCase{"dosBulletinPath", withLine(2, "C:\\PCB\\GEN\\BLT1"), {PathWrittenAsOnDos}, 1},
+        ConfigCase{"backslashesAlone", withLine(2, "GEN\\BLT1"), {PathWrittenAsOnDos}, 1},
+        ConfigCase{"driveLetterAlone", withLine(2, "c:blt1"), {PathWrittenAsOnDos}, 1},
+        ConfigCase{"colonLaterInAName", withLine(2, "news:2.bbs"), {}, 0},
+        ConfigCase{"reservedDeviceIsNoDrive", withLine(2, "LPT1:"), {}, 54}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigurationCheck, KeepsTheValuesReadBeforeTheFailureAndTheRunsReport) {
@@ -363,6 +369,72 @@ TEST(ConfigurationCheck, TellsWhyABulletinCannotBeCreatedOrAppendedTo) {
     printReport(check(files, probe).report, out);
     EXPECT_NE(out.str().find(c.says), std::string::npos) << c.name << "\n" << out.str();
   }
+}
+
+// Linux takes a DOS path for one name in the current directory; the warning says how Linux names
+// the file instead.
+TEST(ConfigurationCheck, SaysHowLinuxNamesAPathWrittenAsOnDos) {
+  struct Case {
+    std::size_t line;
+    std::string path;
+    std::string says;
+  };
+  for (const Case& c : {
+           Case{1, "C:\\QX\\QX.LOG",
+                "value 1 logPath \"C:\\QX\\QX.LOG\" is written as on DOS, with a drive letter "
+                "and backslashes: Linux has no drive letters and takes a backslash for a byte of "
+                "a name, so a run reads one file of that whole name in the current directory; "
+                "write the path as Linux names it, with \"/\" between directories, as "
+                "\"/QX/QX.LOG\" if the directories of drive C: now stand under \"/\" (names are "
+                "case-sensitive)"},
+           Case{2, "GEN\\BLT1",
+                "value 2 bulletinPath \"GEN\\BLT1\" is written as on DOS, with backslashes: "
+                "Linux has no drive letters and takes a backslash for a byte of a name, so a run "
+                "appends to, or creates, one file of that whole name in the current directory; "
+                "write the path as Linux names it, with \"/\" between directories, as "
+                "\"GEN/BLT1\" (names are case-sensitive)"},
+           Case{2, "D:BLT1",
+                "value 2 bulletinPath \"D:BLT1\" is written as on DOS, with a drive letter: Linux "
+                "has no drive letters and takes a backslash for a byte of a name, so a run "
+                "appends to, or creates, one file of that whole name in the current directory; "
+                "write the path as Linux names it, with \"/\" between directories, as \"BLT1\" "
+                "(names are case-sensitive)"},
+       }) {
+    MemoryFileSystem files = filesWithConfig(withLine(c.line, c.path));
+    CheckReport report = check(files).report;
+    ASSERT_EQ(report.warnings.size(), 1u) << c.path;
+    EXPECT_EQ(report.warnings[0].text, c.says);
+  }
+}
+
+// A sysop who moved his files keeps names in another case; the file that is there is named.
+TEST(ConfigurationCheck, NamesALogOrABulletinThatDiffersOnlyInCase) {
+  std::vector<std::string> lines = standardLines();
+  lines[0] = "qx/qx.log";
+  lines[1] = "bullet5.bbs";
+  MemoryFileSystem files = filesWithConfig(joined(lines));
+  files.directories.insert("QX");
+  files.files["QX/QX.LOG"] = "Netmail\r\n";
+  files.files["BULLET5.BBS"] = "Old news\r\n";
+  CheckReport report = check(files).report;
+  ASSERT_TRUE(report.log && report.bulletin);
+  EXPECT_EQ(report.log->caseVariants, std::vector<std::string>{"QX/QX.LOG"});
+  EXPECT_EQ(report.bulletin->caseVariants, std::vector<std::string>{"BULLET5.BBS"});
+  EXPECT_EQ(kindsOf(report.warnings),
+            std::vector<WarningKind>{WarningKind::BulletinNameInAnotherCase});
+  std::ostringstream out;
+  printReport(report, out);
+  EXPECT_NE(out.str().find("There is \"QX/QX.LOG\", but names are case-sensitive: write that "
+                           "on line 1 if it is the log.\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("value 2 bulletinPath \"bullet5.bbs\" names no file, but "
+                           "\"BULLET5.BBS\" differs from it only in case"),
+            std::string::npos);
+
+  // A bulletin that is there, in the case written, is appended to: nothing to say.
+  files.files["bullet5.bbs"] = "";
+  EXPECT_TRUE(check(files).report.warnings.empty());
 }
 
 // A colour value with more behind its digit still sets a colour; the caller sees the rest.

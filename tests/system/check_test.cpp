@@ -162,6 +162,31 @@ TEST(CheckOption, SaysWhyAMissingBulletinCannotBeCreated) {
   }
 }
 
+// The names a sysop brings from DOS: a path with a drive and backslashes, and names in capitals
+// written in small letters, through a directory too.
+TEST(CheckOption, NamesTheFilesThatAreThereForPathsWrittenAsOnDos) {
+  TemporaryDirectory dir;
+  fs::create_directories(dir / "QX");
+  writeFile(dir / "QX" / "QX.LOG", kLog);
+  writeFile(dir / "BLT1", "Old news\r\n");
+  writeFile(dir / "PARMODEN.CFG", config("qx/qx.log", "C:\\PCB\\GEN\\BLT1"));
+  ChildOutcome check = runChild(ChildOptions{dir.path(), {"--check"}, {}, {}});
+  EXPECT_EQ(check.exitStatus, 76);  // no directory "qx"
+  EXPECT_NE(check.standardOutput.find("There is \"QX/QX.LOG\", but names are case-sensitive"),
+            std::string::npos)
+      << check.standardOutput;
+  EXPECT_NE(check.standardOutput.find("\"C:\\PCB\\GEN\\BLT1\" is written as on DOS"),
+            std::string::npos);
+
+  writeFile(dir / "PARMODEN.CFG", config("QX/QX.LOG", "blt1"));
+  check = runChild(ChildOptions{dir.path(), {"--check"}, {}, {}});
+  EXPECT_EQ(check.exitStatus, 1);
+  EXPECT_NE(check.standardOutput.find("\"blt1\" names no file, but \"BLT1\" differs from it "
+                                      "only in case"),
+            std::string::npos)
+      << check.standardOutput;
+}
+
 // Configurations whose run goes through but writes a wrong bulletin: a script that runs
 // "parmoden --check || ..." must see them.
 TEST(CheckOption, WarningsGiveExitStatusOneWhileTheRunExitsZero) {
