@@ -9,6 +9,7 @@
 #include "platform/signal_guards.h"
 #include "platform/standard_descriptors.h"
 #include "platform/terminal_console.h"
+#include "platform/terminal_size.h"
 #include "run/command_line.h"
 #include "run/run_driver.h"
 
@@ -33,7 +34,7 @@ int checkConfiguration(run::RunOptions options) {
   platform::PosixFileProbe probe;
   check::CheckReport report = check::checkConfiguration(files, probe, options);
   std::ostringstream text;
-  check::printReport(report, text);
+  check::printReport(report, text, platform::standardOutputColumns());
   print(stdout, text.str());
   return report.exitStatus();
 }

@@ -16,10 +16,10 @@ enum class WarningKind {
   TextBehindQuote,
   QuoteLeftOpen,
   TextAfterLastValue,
-  TrailingSpaces,
-  ColourNotHexDigit,
   PathWrittenAsOnDos,
   BulletinNameInAnotherCase,
+  TrailingSpaces,
+  ColourNotHexDigit,
   LogLineFeedLineEnds,
   LogWithoutLineEnd,
 };

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <iomanip>
+#include <sstream>
 
 #include "check/error_meaning.h"
 #include "check/visible_bytes.h"
+#include "check/wrapped_text.h"
 #include "failure/failure_report.h"
 #include "failure/os_error_map.h"
 #include "failure/program_positions.h"
@@ -386,14 +388,16 @@ CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe&
   return report;
 }
 
-void printReport(const CheckReport& report, std::ostream& out) {
+void printReport(const CheckReport& report, std::ostream& out, std::optional<std::size_t> width) {
   printValues(report, out);
-  if (report.configFailure) printConfigFailure(report, out);
-  if (report.log) printLog(report.values.logPath, *report.log, out);
-  if (report.bulletin) printBulletin(report.values.bulletinPath, *report.bulletin, out);
-  if (report.exactlyOnce) printExactlyOnce(*report.exactlyOnce, out);
-  printWarnings(report.warnings, out);
-  printResult(report, out);
+  std::ostringstream findings;
+  printWarnings(report.warnings, findings);
+  if (report.configFailure) printConfigFailure(report, findings);
+  if (report.log) printLog(report.values.logPath, *report.log, findings);
+  if (report.bulletin) printBulletin(report.values.bulletinPath, *report.bulletin, findings);
+  if (report.exactlyOnce) printExactlyOnce(*report.exactlyOnce, findings);
+  printResult(report, findings);
+  out << (width ? wrappedToWidth(findings.str(), *width) : findings.str());
 }
 
 }  // namespace parmoden::check

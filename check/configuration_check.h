@@ -78,6 +78,9 @@ inline constexpr int kWarningsExitStatus = 1;
 CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe& probe,
                                run::RunOptions options = {});
 
-void printReport(const CheckReport& report, std::ostream& out);
+// With a width, for a terminal: the text after the values is wrapped to it at word boundaries.
+// What a run would meet comes last, where a screen that scrolled still shows it.
+void printReport(const CheckReport& report, std::ostream& out,
+                 std::optional<std::size_t> width = std::nullopt);
 
 }  // namespace parmoden::check

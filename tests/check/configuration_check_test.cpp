@@ -448,6 +448,52 @@ TEST(ConfigurationCheck, SaysWhatACallerSeesOfAColourThatIsNotOneDigit) {
             "blue on black (\"@X09\"), then the text \" ; separator\"");
 }
 
+// The lines broken for a terminal, joined again: a break only ever stands for a space.
+std::string unwrapped(std::string text) {
+  for (std::size_t at = text.find("\n  "); at != std::string::npos; at = text.find("\n  ", at)) {
+    std::size_t indent = text.find_first_not_of(' ', at + 1) - (at + 1);
+    bool listItem = text.compare(at + 1, 4, "  - ") == 0;
+    if (listItem) {
+      ++at;
+      continue;
+    }
+    text.replace(at, 1 + indent, " ");
+  }
+  return text;
+}
+
+// On a terminal the lines fit its width, and what a run would meet is what stays on the screen.
+TEST(ConfigurationCheck, PrintsForATerminalsWidthWithWhatARunMeetsLast) {
+  std::vector<std::string> lines = standardLines();
+  lines[0] = "/bbs/mail/a-log-whose-path-is-longer-than-the-screen-is-wide/toss.log";
+  lines[2] = "9 ; separator";
+  MemoryFileSystem files = filesWithConfig(joined(lines));
+  CheckReport report = check(files).report;
+  std::ostringstream wide;
+  printReport(report, wide);
+  std::ostringstream narrow;
+  printReport(report, narrow, 40);
+  const std::string text = narrow.str();
+
+  EXPECT_NE(text.find("   1  logPath               \"" + lines[0] + "\"\n"), std::string::npos)
+      << "a value stands whole on its line";
+  std::size_t warnings = text.find("\nWarnings:\n");
+  std::size_t log = text.find("\nLog");
+  std::size_t bulletin = text.find("\nBulletin");
+  std::size_t result = text.find("\nA run would stop with");
+  ASSERT_NE(warnings, std::string::npos);
+  EXPECT_LT(warnings, log);
+  EXPECT_LT(log, bulletin);
+  EXPECT_LT(bulletin, result);
+  std::istringstream findings(text.substr(warnings));
+  for (std::string line; std::getline(findings, line);) {
+    if (line.find(lines[0]) != std::string::npos) continue;  // one word wider than the screen
+    EXPECT_LE(line.size(), 40u) << line;
+  }
+  EXPECT_EQ(unwrapped(text.substr(warnings)), unwrapped(wide.str().substr(warnings)));
+  EXPECT_NE(wide.str().find("\nLog \"" + lines[0] + "\": cannot be opened"), std::string::npos);
+}
+
 TEST(VisibleBytes, ShowsControlBytesInCaretNotation) {
   EXPECT_EQ(visibleBytes(std::string("a\r\n\t\x1a\x00\x1f\x7f b\x80\xff", 12)),
             "a^M^J^I^Z^@^_^? b\x80\xff");
