@@ -448,18 +448,22 @@ TEST(ConfigurationCheck, SaysWhatACallerSeesOfAColourThatIsNotOneDigit) {
             "blue on black (\"@X09\"), then the text \" ; separator\"");
 }
 
-// The lines broken for a terminal, joined again: a break only ever stands for a space.
-std::string unwrapped(std::string text) {
-  for (std::size_t at = text.find("\n  "); at != std::string::npos; at = text.find("\n  ", at)) {
-    std::size_t indent = text.find_first_not_of(' ', at + 1) - (at + 1);
-    bool listItem = text.compare(at + 1, 4, "  - ") == 0;
-    if (listItem) {
-      ++at;
+// The lines broken for a terminal, joined again: a break only ever stands for a space. A line
+// that begins with spaces goes on the one before it, unless it is a list item.
+std::string unwrapped(const std::string& text) {
+  std::string joined;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    std::size_t next = text.find_first_not_of(' ', at + 1);
+    bool continued = text[at] == '\n' && next != std::string::npos && next > at + 1 &&
+                     text.compare(next, 2, "- ") != 0;
+    if (!continued) {
+      joined += text[at];
       continue;
     }
-    text.replace(at, 1 + indent, " ");
+    joined += ' ';
+    at = next - 1;
   }
-  return text;
+  return joined;
 }
 
 // On a terminal the lines fit its width, and what a run would meet is what stays on the screen.
