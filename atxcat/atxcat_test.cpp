@@ -337,15 +337,16 @@ TEST_F(AtxcatRuns, HelpAndVersion) {
 TEST_F(AtxcatRuns, ACommandLineThatCannotBeRunGivesTheUsageAndStatusTwo) {
   writeFile("bulletin.bbs", "@X0Cone\r\n");
   for (auto [arguments, mistake] : {
-           std::pair{"--colour bulletin.bbs", "unknown option --colour"},
-           std::pair{"-p bulletin.bbs", "unknown option -p"},
+           std::pair{"--colour bulletin.bbs", "unknown option '--colour'"},
+           std::pair{"-p bulletin.bbs", "unknown option '-p'"},
            std::pair{"--ansi --plain bulletin.bbs", "--ansi and --plain exclude each other"},
-           std::pair{"--help --bogus", "unknown option --bogus"},
+           std::pair{"--help --bogus", "unknown option '--bogus'"},
        }) {
     run(arguments);
     EXPECT_EQ(standardOutput, "") << arguments;
-    EXPECT_EQ(standardError,
-              std::string("atxcat: ") + mistake + "\nUsage: atxcat [--ansi | --plain] [FILE]...\n")
+    EXPECT_EQ(standardError, std::string("atxcat: ") + mistake +
+                                 "\nUsage: atxcat [--ansi | --plain] [FILE]...\n"
+                                 "Try 'atxcat --help' for more information.\n")
         << arguments;
     EXPECT_EQ(exitStatus, 2) << arguments;
   }

@@ -21,6 +21,7 @@ using parmoden::atxcat::OutputMode;
 constexpr std::string_view kUsageLine = "Usage: atxcat [--ansi | --plain] [FILE]...\n";
 
 constexpr std::string_view kHelp =
+    "\n"
     "Shows display files with \"@X\" colour codes as a caller sees them: each valid code\n"
     "becomes its colour, every other byte shows as it stands, in the PC character set.\n"
     "The PC console's escape sequences (colours, cursor movement, erasing) are checked and\n"
@@ -31,7 +32,13 @@ constexpr std::string_view kHelp =
     "             as an ANSI sequence (atxcat --ansi bulletin.bbs > bulletin.ans)\n"
     "  --plain    leave the colours out\n"
     "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every file was shown; 1 when a file could not be read,\n"
+    "standard output could not be written, or --ansi would write to a terminal;\n"
+    "2 for a command line that cannot be run.\n";
+
+constexpr std::string_view kMoreHelp = "Try 'atxcat --help' for more information.\n";
 
 constexpr std::string_view kVersion = "atxcat (parmoden) " ATXCAT_VERSION "\n";
 
@@ -76,7 +83,7 @@ Options readOptions(int argc, char** argv) {
     } else if (argument == "--version") {
       options.showVersion = true;
     } else if (options.mistake.empty()) {
-      options.mistake = "unknown option " + std::string(argument);
+      options.mistake = "unknown option '" + std::string(argument) + "'";
     }
   }
   if (options.files.empty()) options.files.emplace_back(kStandardInput);
@@ -128,7 +135,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   Options options = readOptions(argc, argv);
   if (!options.mistake.empty()) {
-    std::cerr << "atxcat: " << options.mistake << '\n' << kUsageLine;
+    std::cerr << "atxcat: " << options.mistake << '\n' << kUsageLine << kMoreHelp;
     return kUsageError;
   }
   if (options.showHelp) {
