@@ -68,7 +68,7 @@ void RunSteps::translateLog(const config::BulletinConfig& config) {
 std::optional<std::uint64_t> RunSteps::bulletinGrowth() {
   platform::OsResult<std::uint64_t> size =
       files_.seek(bulletin_.handle(), 0, platform::SeekOrigin::End);
-  if (size.failed || size.hasDeviceError() || size.value < bulletin_.oldSize()) return std::nullopt;
+  if (!size.ok() || size.value < bulletin_.oldSize()) return std::nullopt;
   return size.value - bulletin_.oldSize();
 }
 
