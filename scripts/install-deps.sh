@@ -9,6 +9,8 @@ packages+=(lintian logrotate)
 packages+=(libclang-rt-14-dev)
 # A third-party renderer and a picture comparer, for atxcat's render test.
 packages+=(ansilove imagemagick)
+# A real browser, its font and a validator, for the tests of atxcat's web page.
+packages+=(chromium fonts-dejavu-core tidy)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
