@@ -1,8 +1,9 @@
 #include "atxcat/page_file.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <iomanip>
 #include <random>
+#include <sstream>
 #include <utility>
 
 namespace parmoden::atxcat {
@@ -13,9 +14,9 @@ namespace {
 constexpr int kNameDraws = 32;
 
 std::string drawnNameBeside(const std::string& pagePath, std::random_device& random) {
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-  return pagePath + suffix;
+  std::ostringstream name;
+  name << pagePath << '.' << std::hex << std::setw(8) << std::setfill('0') << random() << ".tmp";
+  return name.str();
 }
 
 PageFailure failure(const std::string& path, std::string what, const platform::OsOutcome& outcome) {

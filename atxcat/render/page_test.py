@@ -33,6 +33,7 @@ Exits with 77, which ctest counts as a skip, when a tool is missing.
 
 import collections
 import html.parser
+import os
 import pathlib
 import shutil
 import subprocess
@@ -163,17 +164,17 @@ class Tools:
         return subprocess.run(arguments, input=stdin, capture_output=True, check=True).stdout
 
     def chromium(self, name, *arguments):
-        environment = {"FONTCONFIG_FILE": str(self.work / "fonts.conf"), "HOME": str(self.work),
-                       "PATH": "/usr/bin:/bin"}
+        environment = dict(os.environ, FONTCONFIG_FILE=str(self.work / "fonts.conf"),
+                           HOME=str(self.work))
         return subprocess.run(
             ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
              "--user-data-dir=" + str(self.work / ("profile-" + name)), *arguments],
             env=environment, capture_output=True, check=True, timeout=120).stdout
 
-    def page(self, name, display):
+    def page(self, name, display, *options):
         (self.work / (name + ".bbs")).write_bytes(display)
         path = self.work / (name + ".html")
-        self.run(self.atxcat, "--html", "-o", str(path), str(self.work / (name + ".bbs")))
+        self.run(self.atxcat, "--html", *options, "-o", str(path), str(self.work / (name + ".bbs")))
         return path
 
     def screenshot(self, name, page, width, height):
@@ -368,8 +369,10 @@ def check_narrow(tools, example, failures):
 
 
 def check_valid(tools, example, failures):
-    for name, display, _ in fixtures(example) + [("hostile-title", b"<b>&amp;\"'\x1b]0;x\x07", None)]:
-        page = tools.page(name, display)
+    hostile = ("hostile", b"<b>&amp;\"'\x1b]0;x\x07\x00\xff</b>", None)
+    for name, display, _ in fixtures(example) + [hostile]:
+        title = ["--title", b"<title>&\"'\x01\xff"] if name == "hostile" else []
+        page = tools.page(name, display, *title)
         result = subprocess.run(["tidy", "-quiet", "-errors", str(page)], capture_output=True,
                                 text=True)
         if result.returncode != 0 or result.stderr:
