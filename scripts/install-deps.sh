@@ -18,6 +18,8 @@ test_packages=(
   libclang-rt-14-dev
   # A third-party renderer and a picture comparer, for atxcat's render test.
   ansilove imagemagick
+  # A real browser, its font and a validator, for the tests of atxcat's web page.
+  chromium fonts-dejavu-core tidy
 )
 
 purpose=${1:-}
