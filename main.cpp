@@ -9,6 +9,7 @@
 #include "platform/signal_guards.h"
 #include "platform/standard_descriptors.h"
 #include "platform/terminal_console.h"
+#include "platform/terminal_size.h"
 #include "run/command_line.h"
 #include "run/run_driver.h"
 
@@ -33,7 +34,7 @@ int checkConfiguration(run::RunOptions options) {
   platform::PosixFileProbe probe;
   check::CheckReport report = check::checkConfiguration(files, probe, options);
   std::ostringstream text;
-  check::printReport(report, text);
+  check::printReport(report, text, platform::standardOutputColumns());
   print(stdout, text.str());
   return report.exitStatus();
 }
@@ -44,7 +45,7 @@ int main(int argc, char* argv[]) {
   platform::occupyClosedStandardDescriptors();  // before anything is opened
   platform::ignoreBrokenPipes();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const run::RunOptions options{run::exactlyOnceFrom(arguments)};
+  const run::RunOptions options{run::exactlyOnceFrom(arguments), run::verboseFrom(arguments)};
   switch (run::commandFrom(arguments)) {
     case run::Command::Help:
       print(stdout, run::helpText());
@@ -55,7 +56,7 @@ int main(int argc, char* argv[]) {
     case run::Command::Check:
       return checkConfiguration(options);
     case run::Command::Usage:
-      print(stderr, run::usageText());
+      print(stderr, run::refusalText(run::refusedOptionFrom(arguments).value_or("")));
       return run::kUsageExitStatus;
     case run::Command::Run:
       break;

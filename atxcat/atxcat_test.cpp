@@ -4,13 +4,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "atxcat/colour_code_filter.h"
+#include "atxcat/test_page_reader.h"
 
 namespace parmoden::atxcat {
 namespace {
@@ -18,6 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kReset = "\x1b[0m";
+const std::string kUsage =
+    "Usage: atxcat [--ansi | --plain | --html [--title TITLE] [-o PAGE]] [FILE]...\n";
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 // The terminal's colour number per PC digit 0 to F, written out rather than derived so that a
@@ -55,7 +61,9 @@ void expectSameWhereverCut(OutputMode mode, std::string_view input, const std::s
   ColourCodeFilter byteAtATime(mode);
   std::string out;
   for (char byte : input) out += byteAtATime.feed(std::string_view(&byte, 1));
-  EXPECT_EQ(out + byteAtATime.endOfFile() + byteAtATime.endOfOutput(), expected);
+  // In this order: a page is closed at the end of the output, after what the file held back.
+  out += byteAtATime.endOfFile();
+  EXPECT_EQ(out + byteAtATime.endOfOutput(), expected);
 }
 
 TEST(ColourCodes, EveryBackgroundAndForegroundGiveTheirClassicColour) {
@@ -161,6 +169,82 @@ TEST_P(HostileInput, IsKeptByteForByteInAnAnsiFile) {
   expectSameWhereverCut(OutputMode::AnsiFile, GetParam().input, GetParam().input);
 }
 
+// The rows of an 80-column screen for a line of glyphs in UTF-8: a row of the last column is
+// followed by the next at once, so a line of 80 is followed by an empty row.
+void addScreenRows(std::vector<std::string>& rows, std::string_view line) {
+  rows.emplace_back();
+  int columns = 0;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    rows.back() += line[at];
+    bool lastByteOfGlyph = at + 1 == line.size() || (line[at + 1] & 0xC0) != 0x80;
+    if (lastByteOfGlyph && ++columns % 80 == 0) rows.emplace_back();
+  }
+}
+
+// The rows a page shows for text that moves the cursor only to new lines; nothing for any other.
+std::optional<std::vector<std::string>> rowsOfPlainText(std::string_view plain) {
+  if (plain.find_first_of("\x1b\t\b") != std::string_view::npos) return std::nullopt;
+  std::vector<std::string> rows;
+  for (std::size_t end; (end = plain.find("\r\n")) != std::string_view::npos;
+       plain.remove_prefix(end + 2)) {
+    addScreenRows(rows, plain.substr(0, end));
+  }
+  addScreenRows(rows, plain);
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+TEST_P(HostileInput, ReachesThePageOnlyAsTextWhereverCut) {
+  std::string page = filtered(OutputMode::HtmlPage, {GetParam().input});
+  page_reader::ReadPage read = page_reader::readPage(page);
+  EXPECT_EQ(read.error, "");
+  if (auto rows = rowsOfPlainText(GetParam().plain)) {
+    EXPECT_EQ(read.texts(), *rows);
+  }
+  expectSameWhereverCut(OutputMode::HtmlPage, GetParam().input, page);
+}
+
+// The start tags of a DOM as Chromium writes it out: its text and attributes are escaped, so every
+// "<" begins a tag.
+std::vector<std::string> startTags(const std::string& dom) {
+  std::vector<std::string> tags;
+  for (std::size_t at = dom.find('<'); at != std::string::npos; at = dom.find('<', at + 1)) {
+    if (dom.compare(at, 2, "</") == 0 || dom.compare(at, 2, "<!") == 0) continue;
+    tags.push_back(dom.substr(at, dom.find('>', at) + 1 - at));
+  }
+  return tags;
+}
+
+// A browser's parser, not ours, reads the page: its DOM holds the converter's elements alone.
+TEST_P(HostileInput, GivesTheBrowserOnlyTheConvertersElements) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+  }
+  std::random_device random;
+  fs::path directory = fs::temp_directory_path() / ("atxcat-dom-" + std::to_string(random()));
+  fs::create_directory(directory);
+  std::ofstream(directory / "page.html", std::ios::binary)
+      << filtered(OutputMode::HtmlPage, {GetParam().input});
+  std::string command = "cd '" + directory.string() +
+                        "' && HOME=. chromium --headless --no-sandbox --disable-gpu "
+                        "--user-data-dir=profile --dump-dom file://" +
+                        (directory / "page.html").string() + " > dom 2> /dev/null";
+  int status = std::system(command.c_str());
+  std::ifstream in(directory / "dom", std::ios::binary);
+  std::ostringstream dom;
+  dom << in.rdbuf();
+  fs::remove_all(directory);
+  ASSERT_EQ(status, 0) << command;
+
+  const std::regex converters(
+      "<(html|head|title|style|body|pre)>|<meta charset=\"utf-8\">|"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">|"
+      "<span class=\"(b[1-9a-f]( f[0-9a-f])?|f[0-9a-f])\">|<br class=\"s\">");
+  std::vector<std::string> tags = startTags(dom.str());
+  EXPECT_GE(tags.size(), 8u) << dom.str();
+  for (const std::string& tag : tags) EXPECT_TRUE(std::regex_match(tag, converters)) << tag;
+}
+
 std::string repeated(const std::string& piece, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += piece;
@@ -196,6 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
         same("nulInsideASequence", std::string("\x1b[3\0001mtext", 10), "←[3 1mtext"),
         HostileCase{"escapeInsideASequence", "\x1b[3\x1b[31mred", "←[3\x1b[31mred" + kReset,
                     "←[3red"},
+        same("markupForAPage", "<script>alert('x')</script> &amp; \"q\" &#60;",
+             "<script>alert('x')</script> &amp; \"q\" &#60;"),
         same("controlBytesAsTheirGlyphs", std::string("\x00\x07\x1a\x7f\x9b\x9d", 6), " •→⌂¢¥"),
         same("lineEndsTabsAndBackspacesMoveTheCursor", "a\tb\bc\r\n", "a\tb\bc\r\n"),
         HostileCase{
@@ -266,6 +352,8 @@ class AtxcatRuns : public ::testing::Test {
     return contents;
   }
 
+  const fs::path& directory() const { return directory_; }
+
   std::string standardOutput;
   std::string standardError;
   int exitStatus = -1;
@@ -324,8 +412,10 @@ TEST_F(AtxcatRuns, GoOnPastAFileThatCannotBeReadAndFail) {
 
 TEST_F(AtxcatRuns, HelpAndVersion) {
   run("--help");
-  EXPECT_TRUE(standardOutput.starts_with("Usage: atxcat [--ansi | --plain] [FILE]...\n"));
-  EXPECT_NE(standardOutput.find("--ansi"), std::string::npos);
+  EXPECT_TRUE(standardOutput.starts_with(kUsage));
+  for (const char* option : {"--ansi ", "--plain ", "--html ", "--title TITLE", "-o PAGE "}) {
+    EXPECT_NE(standardOutput.find("\n  " + std::string(option)), std::string::npos) << option;
+  }
   EXPECT_EQ(standardError, "");
   EXPECT_EQ(exitStatus, 0);
 
@@ -337,17 +427,25 @@ TEST_F(AtxcatRuns, HelpAndVersion) {
 TEST_F(AtxcatRuns, ACommandLineThatCannotBeRunGivesTheUsageAndStatusTwo) {
   writeFile("bulletin.bbs", "@X0Cone\r\n");
   for (auto [arguments, mistake] : {
-           std::pair{"--colour bulletin.bbs", "unknown option --colour"},
-           std::pair{"-p bulletin.bbs", "unknown option -p"},
+           std::pair{"--colour bulletin.bbs", "unknown option '--colour'"},
+           std::pair{"-p bulletin.bbs", "unknown option '-p'"},
            std::pair{"--ansi --plain bulletin.bbs", "--ansi and --plain exclude each other"},
-           std::pair{"--help --bogus", "unknown option --bogus"},
+           std::pair{"--plain --ansi bulletin.bbs", "--ansi and --plain exclude each other"},
+           std::pair{"--help --bogus", "unknown option '--bogus'"},
+           std::pair{"--html --ansi bulletin.bbs", "--ansi and --html exclude each other"},
+           std::pair{"--plain --html bulletin.bbs", "--plain and --html exclude each other"},
+           std::pair{"--html bulletin.bbs -o", "-o needs a value"},
+           std::pair{"--html --title", "--title needs a value"},
+           std::pair{"-o page.html bulletin.bbs", "--title and -o go with --html"},
+           std::pair{"--ansi --title Bulletin bulletin.bbs", "--title and -o go with --html"},
        }) {
     run(arguments);
     EXPECT_EQ(standardOutput, "") << arguments;
-    EXPECT_EQ(standardError,
-              std::string("atxcat: ") + mistake + "\nUsage: atxcat [--ansi | --plain] [FILE]...\n")
+    EXPECT_EQ(standardError, std::string("atxcat: ") + mistake + "\n" + kUsage +
+                                 "Try 'atxcat --help' for more information.\n")
         << arguments;
     EXPECT_EQ(exitStatus, 2) << arguments;
+    EXPECT_EQ(directoryContents().count("page.html"), 0u) << arguments;
   }
 }
 
@@ -391,6 +489,64 @@ TEST_F(AtxcatRuns, AClosedStandardDescriptorIsStillRefusedAndNoFileIsWritten) {
                                                   {"status", "1\n"}}))
         << closed.closing;
   }
+}
+
+TEST_F(AtxcatRuns, WriteAPageOfTheFilesWithTheirNamesOrAGivenTitle) {
+  writeFile("first.bbs", "@X1E<first>\r\n");
+  writeFile("second.bbs", "@X0C\xB0 second & last\r\n");
+
+  run("--html first.bbs second.bbs");
+  page_reader::ReadPage read = page_reader::readPage(standardOutput);
+  EXPECT_EQ(read.error, "");
+  EXPECT_EQ(read.title, "first.bbs, second.bbs");
+  EXPECT_EQ(read.texts(), (std::vector<std::string>{"<first>", "░ second & last"}));
+  EXPECT_EQ(standardError, "");
+  EXPECT_EQ(exitStatus, 0);
+
+  run("--html --title 'Last mail runs' -", "first.bbs");
+  EXPECT_EQ(page_reader::readPage(standardOutput).title, "Last mail runs");
+  run("--html", "first.bbs");
+  EXPECT_EQ(page_reader::readPage(standardOutput).title, "standard input");
+  // A web page does not show where the file lies on the BBS.
+  run("--html \"$PWD/first.bbs\"");
+  EXPECT_EQ(page_reader::readPage(standardOutput).title, "first.bbs");
+}
+
+// The page is renamed over the old one once whole, so no half page is ever served and nothing is
+// left beside it; it is made as the shell makes a file, for a web server to read.
+TEST_F(AtxcatRuns, ReplaceAPageOnlyWithAWholeOne) {
+  writeFile("bulletin.bbs", kLongBulletin);
+  writeFile("page.html", "old page");
+
+  run("--html -o page.html bulletin.bbs");
+  EXPECT_EQ(standardOutput, "");
+  EXPECT_EQ(standardError, "");
+  EXPECT_EQ(exitStatus, 0);
+  std::string page = readFile("page.html");
+  run("--html bulletin.bbs");
+  EXPECT_EQ(page, standardOutput);
+  EXPECT_EQ(page_reader::readPage(page).rows.size(), 3000u);
+  EXPECT_EQ(fs::status(directory() / "page.html").permissions(),
+            fs::status(directory() / "out").permissions());
+
+  writeFile("page.html", "old page");
+  run("--html -o page.html bulletin.bbs missing.bbs");
+  EXPECT_EQ(standardError,
+            "atxcat: missing.bbs: cannot open: No such file or directory\n"
+            "atxcat: page.html: left as it was\n");
+  EXPECT_EQ(exitStatus, 1);
+  EXPECT_EQ(directoryContents(),
+            (std::map<std::string, std::string>{{"bulletin.bbs", kLongBulletin},
+                                                {"err", standardError},
+                                                {"out", ""},
+                                                {"page.html", "old page"},
+                                                {"status", "1\n"}}));
+
+  run("--html -o missing/page.html bulletin.bbs");
+  EXPECT_TRUE(standardError.starts_with("atxcat: missing/page.html.")) << standardError;
+  EXPECT_TRUE(standardError.ends_with(".tmp: cannot create: No such file or directory\n"))
+      << standardError;
+  EXPECT_EQ(exitStatus, 1);
 }
 
 TEST_F(AtxcatRuns, AFileNamedLikeAnOptionAfterTheEndOfOptions) {

@@ -26,4 +26,9 @@ std::string classicAnsiColour(unsigned char colour) {
   return sequence;
 }
 
+// Swapping the red and blue bits undoes itself, so one table turns either way.
+unsigned char pcHueOfAnsi(int ansiHue) {
+  return static_cast<unsigned char>(kAnsiHue[static_cast<std::size_t>(ansiHue & 7)] - '0');
+}
+
 }  // namespace parmoden::atxcat

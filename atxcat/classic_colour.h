@@ -9,4 +9,7 @@ namespace parmoden::atxcat {
 // what came before, and shows a bright foreground as bold and a bright background as blink.
 std::string classicAnsiColour(unsigned char colour);
 
+// The PC's three colour bits for an ANSI colour number from 0 to 7 (of 30 to 37 or 40 to 47).
+unsigned char pcHueOfAnsi(int ansiHue);
+
 }  // namespace parmoden::atxcat

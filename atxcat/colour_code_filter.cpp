@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "atxcat/ansi_file_writer.h"
+#include "atxcat/html_page_writer.h"
 #include "atxcat/terminal_writer.h"
 
 namespace parmoden::atxcat {
@@ -20,12 +22,14 @@ std::optional<unsigned char> hexDigitValue(unsigned char byte) {
   return std::nullopt;
 }
 
-std::unique_ptr<DisplayWriter> writerFor(OutputMode mode) {
+std::unique_ptr<DisplayWriter> writerFor(OutputMode mode, std::string pageTitle) {
   switch (mode) {
     case OutputMode::Plain:
       return std::make_unique<TerminalWriter>(TerminalWriter::Colours::Omitted);
     case OutputMode::AnsiFile:
       return std::make_unique<AnsiFileWriter>();
+    case OutputMode::HtmlPage:
+      return std::make_unique<HtmlPageWriter>(std::move(pageTitle));
     case OutputMode::Terminal:
       break;
   }
@@ -34,7 +38,8 @@ std::unique_ptr<DisplayWriter> writerFor(OutputMode mode) {
 
 }  // namespace
 
-ColourCodeFilter::ColourCodeFilter(OutputMode mode) : writer_(writerFor(mode)) {}
+ColourCodeFilter::ColourCodeFilter(OutputMode mode, std::string pageTitle)
+    : writer_(writerFor(mode, std::move(pageTitle))) {}
 
 std::string ColourCodeFilter::feed(std::string_view bytes) {
   std::string out;

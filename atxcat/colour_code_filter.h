@@ -12,6 +12,7 @@ enum class OutputMode {
   Terminal,  // colours and the PC's characters for the user's terminal
   Plain,     // the same without colours
   AnsiFile,  // a classic ANSI file, bytes kept as they are
+  HtmlPage,  // a web page of the screen the caller sees
 };
 
 // Reads display-file text a piece at a time, as a strict BBS does: a valid "@X" colour code
@@ -19,7 +20,8 @@ enum class OutputMode {
 // of the output mode turns both into output. A code may be split across pieces.
 class ColourCodeFilter {
  public:
-  explicit ColourCodeFilter(OutputMode mode);
+  // The page's title goes with HtmlPage alone.
+  explicit ColourCodeFilter(OutputMode mode, std::string pageTitle = {});
 
   // The output for the bytes, holding back the start of a code the piece cuts off.
   std::string feed(std::string_view bytes);

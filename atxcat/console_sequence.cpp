@@ -51,27 +51,46 @@ int countAt(const std::vector<int>& values, std::size_t index) {
 }
 
 std::optional<ConsoleSequence> attributes(const std::vector<int>& values) {
-  if (values.empty()) return ConsoleSequence{"\x1b[0m", true};
-  std::string text = "\x1b[";
+  if (values.empty()) return ConsoleSequence{ConsoleCommand::Attributes, {0}, "\x1b[0m"};
+  ConsoleSequence sequence{ConsoleCommand::Attributes, {}, "\x1b["};
   for (std::size_t index = 0; index < values.size(); ++index) {
     int value = valueOr(values, index, 0);
     if (!isConsoleAttribute(value)) return std::nullopt;
-    if (index > 0) text += ';';
-    text += std::to_string(value);
+    if (index > 0) sequence.text += ';';
+    sequence.text += std::to_string(value);
+    sequence.values.push_back(value);
   }
-  return ConsoleSequence{text + 'm', true};
+  sequence.text += 'm';
+  return sequence;
+}
+
+ConsoleCommand cursorMoveCommand(char final) {
+  switch (final) {
+    case 'A':
+      return ConsoleCommand::CursorUp;
+    case 'B':
+      return ConsoleCommand::CursorDown;
+    case 'C':
+      return ConsoleCommand::CursorForward;
+    default:
+      return ConsoleCommand::CursorBack;
+  }
 }
 
 std::optional<ConsoleSequence> cursorMove(const std::vector<int>& values, char final) {
   if (values.size() > 1) return std::nullopt;
-  return ConsoleSequence{"\x1b[" + std::to_string(countAt(values, 0)) + final, false};
+  int count = countAt(values, 0);
+  return ConsoleSequence{
+      cursorMoveCommand(final), {count}, "\x1b[" + std::to_string(count) + final};
 }
 
 std::optional<ConsoleSequence> cursorPosition(const std::vector<int>& values) {
   if (values.size() > 2) return std::nullopt;
-  return ConsoleSequence{
-      "\x1b[" + std::to_string(countAt(values, 0)) + ';' + std::to_string(countAt(values, 1)) + 'H',
-      false};
+  int row = countAt(values, 0);
+  int column = countAt(values, 1);
+  return ConsoleSequence{ConsoleCommand::CursorPosition,
+                         {row, column},
+                         "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H'};
 }
 
 // Erasing the whole display also took the PC console's cursor home; a terminal's stays put.
@@ -79,14 +98,19 @@ std::optional<ConsoleSequence> eraseInDisplayOrLine(const std::vector<int>& valu
   constexpr int kWhole = 2;
   int extent = valueOr(values, 0, 0);
   if (values.size() > 1 || extent > kWhole) return std::nullopt;
-  std::string text = "\x1b[" + std::to_string(extent) + final;
-  if (final == 'J' && extent == kWhole) text += "\x1b[H";
-  return ConsoleSequence{text, false};
+  ConsoleSequence sequence{
+      final == 'J' ? ConsoleCommand::EraseInDisplay : ConsoleCommand::EraseInLine,
+      {extent},
+      "\x1b[" + std::to_string(extent) + final};
+  if (final == 'J' && extent == kWhole) sequence.text += "\x1b[H";
+  return sequence;
 }
 
 std::optional<ConsoleSequence> cursorSaveOrRestore(std::string_view parameters, char final) {
   if (!parameters.empty()) return std::nullopt;
-  return ConsoleSequence{std::string("\x1b[") + final, false};
+  return ConsoleSequence{final == 's' ? ConsoleCommand::SaveCursor : ConsoleCommand::RestoreCursor,
+                         {},
+                         std::string("\x1b[") + final};
 }
 
 }  // namespace

@@ -2,25 +2,33 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 #include "atxcat/colour_code_filter.h"
+#include "atxcat/page_file.h"
+#include "platform/posix_file_system.h"
 #include "platform/standard_descriptors.h"
 
 namespace {
 
 using parmoden::atxcat::ColourCodeFilter;
 using parmoden::atxcat::OutputMode;
+using parmoden::atxcat::PageFailure;
+using parmoden::atxcat::PageFile;
 
-constexpr std::string_view kUsageLine = "Usage: atxcat [--ansi | --plain] [FILE]...\n";
+constexpr std::string_view kUsageLine =
+    "Usage: atxcat [--ansi | --plain | --html [--title TITLE] [-o PAGE]] [FILE]...\n";
 
 constexpr std::string_view kHelp =
+    "\n"
     "Shows display files with \"@X\" colour codes as a caller sees them: each valid code\n"
     "becomes its colour, every other byte shows as it stands, in the PC character set.\n"
     "The PC console's escape sequences (colours, cursor movement, erasing) are checked and\n"
@@ -30,8 +38,22 @@ constexpr std::string_view kHelp =
     "  --ansi     write a classic ANSI file instead: the bytes as they are, each colour\n"
     "             as an ANSI sequence (atxcat --ansi bulletin.bbs > bulletin.ans)\n"
     "  --plain    leave the colours out\n"
+    "  --html     write a web page instead: the text as text, in the PC's characters and\n"
+    "             colours on its 80-column screen, with nothing fetched from elsewhere\n"
+    "             (atxcat --html -o bulletin.html bulletin.bbs)\n"
+    "  --title TITLE\n"
+    "             the page's title, instead of the files' names\n"
+    "  -o PAGE    write the page beside PAGE and rename it over PAGE once whole, so that\n"
+    "             a web server never serves part of one; PAGE stays as it was when a\n"
+    "             file cannot be read\n"
     "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every file was shown; 1 when a file could not be read,\n"
+    "standard output could not be written, or --ansi would write to a terminal;\n"
+    "2 for a command line that cannot be run.\n";
+
+constexpr std::string_view kMoreHelp = "Try 'atxcat --help' for more information.\n";
 
 constexpr std::string_view kVersion = "atxcat (parmoden) " ATXCAT_VERSION "\n";
 
@@ -48,14 +70,52 @@ struct Options {
   bool showHelp = false;
   bool showVersion = false;
   std::vector<std::string> files;
-  std::string mistake;  // what is wrong with the command line, empty when nothing is
+  std::optional<std::string> title;
+  std::optional<std::string> page;  // the file that -o names
+  std::string mistake;              // what is wrong with the command line, empty when nothing is
 };
 
+void noteMistake(Options& options, std::string mistake) {
+  if (options.mistake.empty()) options.mistake = std::move(mistake);
+}
+
+std::string_view optionOf(OutputMode mode) {
+  switch (mode) {
+    case OutputMode::Plain:
+      return "--plain";
+    case OutputMode::AnsiFile:
+      return "--ansi";
+    case OutputMode::HtmlPage:
+      return "--html";
+    case OutputMode::Terminal:
+      break;
+  }
+  return "";
+}
+
 void chooseMode(Options& options, OutputMode mode) {
-  if (options.mode != OutputMode::Terminal && options.mode != mode && options.mistake.empty()) {
-    options.mistake = "--ansi and --plain exclude each other";
+  if (options.mode != OutputMode::Terminal && options.mode != mode) {
+    if (options.mode != OutputMode::HtmlPage && mode != OutputMode::HtmlPage) {
+      noteMistake(options, "--ansi and --plain exclude each other");
+    } else {
+      OutputMode other = mode == OutputMode::HtmlPage ? options.mode : mode;
+      noteMistake(options, std::string(optionOf(other)) + " and --html exclude each other");
+    }
   }
   options.mode = mode;
+}
+
+// The argument after an option that takes one, or nothing when the command line ends first.
+std::optional<std::string> valueOf(int argc, char** argv, int& index) {
+  if (index + 1 >= argc) return std::nullopt;
+  return std::string(argv[++index]);
+}
+
+void readValue(Options& options, std::optional<std::string>& value, int argc, char** argv,
+               int& index) {
+  std::string option = argv[index];
+  value = valueOf(argc, argv, index);
+  if (!value) noteMistake(options, option + " needs a value");
 }
 
 Options readOptions(int argc, char** argv) {
@@ -71,16 +131,35 @@ Options readOptions(int argc, char** argv) {
       chooseMode(options, OutputMode::Plain);
     } else if (argument == "--ansi") {
       chooseMode(options, OutputMode::AnsiFile);
+    } else if (argument == "--html") {
+      chooseMode(options, OutputMode::HtmlPage);
+    } else if (argument == "--title") {
+      readValue(options, options.title, argc, argv, index);
+    } else if (argument == "-o") {
+      readValue(options, options.page, argc, argv, index);
     } else if (argument == "--help") {
       options.showHelp = true;
     } else if (argument == "--version") {
       options.showVersion = true;
-    } else if (options.mistake.empty()) {
-      options.mistake = "unknown option " + std::string(argument);
+    } else {
+      noteMistake(options, "unknown option '" + std::string(argument) + "'");
     }
+  }
+  if ((options.title || options.page) && options.mode != OutputMode::HtmlPage) {
+    noteMistake(options, "--title and -o go with --html");
   }
   if (options.files.empty()) options.files.emplace_back(kStandardInput);
   return options;
+}
+
+// The names of the files without their directories, which a web page has no business showing.
+std::string titleOfFiles(const std::vector<std::string>& files) {
+  std::string title;
+  for (const std::string& file : files) {
+    if (!title.empty()) title += ", ";
+    title += file == kStandardInput ? "standard input" : file.substr(file.find_last_of('/') + 1);
+  }
+  return title;
 }
 
 void reportFailure(std::string_view file, std::string_view what, int errorNumber) {
@@ -89,23 +168,26 @@ void reportFailure(std::string_view file, std::string_view what, int errorNumber
   std::cerr << '\n';
 }
 
+// Where the output goes: standard output or the new page.
+using Output = std::function<void(const std::string&)>;
+
 // The error number of a read that broke off (0 when the system gave none), or nothing when the
 // stream was read to its end.
-std::optional<int> showStream(std::istream& in, ColourCodeFilter& filter) {
+std::optional<int> showStream(std::istream& in, ColourCodeFilter& filter, const Output& output) {
   errno = 0;
   std::array<char, kReadSize> buffer;
   while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
-    std::cout << filter.feed({buffer.data(), static_cast<std::size_t>(in.gcount())});
+    output(filter.feed({buffer.data(), static_cast<std::size_t>(in.gcount())}));
   }
   std::optional<int> readError;
   if (in.bad()) readError = errno;
-  std::cout << filter.endOfFile();
+  output(filter.endOfFile());
   return readError;
 }
 
-bool showFile(const std::string& file, ColourCodeFilter& filter) {
+bool showFile(const std::string& file, ColourCodeFilter& filter, const Output& output) {
   if (file == kStandardInput) {
-    auto readError = showStream(std::cin, filter);
+    auto readError = showStream(std::cin, filter, output);
     if (readError) reportFailure("standard input", "cannot read", *readError);
     return !readError;
   }
@@ -115,9 +197,42 @@ bool showFile(const std::string& file, ColourCodeFilter& filter) {
     reportFailure(file, "cannot open", errno);
     return false;
   }
-  auto readError = showStream(in, filter);
+  auto readError = showStream(in, filter, output);
   if (readError) reportFailure(file, "cannot read", *readError);
   return !readError;
+}
+
+bool showFiles(const Options& options, ColourCodeFilter& filter, const Output& output) {
+  bool allShown = true;
+  for (const std::string& file : options.files) {
+    allShown = showFile(file, filter, output) && allShown;
+  }
+  output(filter.endOfOutput());
+  return allShown;
+}
+
+void reportPageFailure(const PageFailure& failure) {
+  reportFailure(failure.path, failure.what, failure.errorNumber);
+}
+
+// The page is put in place only when every file was read, so a web server keeps the old one
+// rather than get a page with a file missing.
+int writePage(const Options& options, ColourCodeFilter& filter) {
+  parmoden::platform::PosixFileSystem files;
+  PageFile page(files, *options.page);
+  if (auto failure = page.create()) {
+    reportPageFailure(*failure);
+    return 1;
+  }
+  if (!showFiles(options, filter, [&](const std::string& bytes) { page.write(bytes); })) {
+    std::cerr << "atxcat: " << *options.page << ": left as it was\n";
+    return 1;
+  }
+  if (auto failure = page.putInPlace()) {
+    reportPageFailure(*failure);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -128,7 +243,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   Options options = readOptions(argc, argv);
   if (!options.mistake.empty()) {
-    std::cerr << "atxcat: " << options.mistake << '\n' << kUsageLine;
+    std::cerr << "atxcat: " << options.mistake << '\n' << kUsageLine << kMoreHelp;
     return kUsageError;
   }
   if (options.showHelp) {
@@ -147,10 +262,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  ColourCodeFilter filter(options.mode);
-  bool allShown = true;
-  for (const std::string& file : options.files) allShown = showFile(file, filter) && allShown;
-  std::cout << filter.endOfOutput() << std::flush;
+  ColourCodeFilter filter(options.mode, options.title.value_or(titleOfFiles(options.files)));
+  if (options.page) return writePage(options, filter);
+  bool allShown = showFiles(options, filter, [](const std::string& bytes) { std::cout << bytes; });
+  std::cout << std::flush;
   if (!std::cout) {
     std::cerr << "atxcat: cannot write to standard output\n";
     return 1;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "atxcat/console_sequence_scanner.h"
 #include "atxcat/display_writer.h"
 
 namespace parmoden::atxcat {
@@ -22,13 +23,13 @@ class TerminalWriter final : public DisplayWriter {
   void endOutput(std::string& out) override;
 
  private:
-  void takeSequenceByte(std::string& out, unsigned char byte);
-  void finishSequence(std::string& out, unsigned char final);
+  void showSequence(std::string& out, const ConsoleSequence& sequence);
   void releaseSequence(std::string& out);
-  void showByte(std::string& out, unsigned char byte);
+  void showText(std::string& out);
 
   Colours colours_;
-  std::string sequence_;  // the escape sequence begun so far: ESC, then "[" and what followed
+  ConsoleSequenceScanner scanner_;
+  std::string text_;  // bytes the scanner handed back as text, not yet shown
   bool colourShown_ = false;
 };
 

@@ -1,7 +1,9 @@
 #include "check/config_warnings.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "check/shown_colour.h"
 #include "check/visible_bytes.h"
 #include "input/control_bytes.h"
 
@@ -12,6 +14,8 @@ using config::ValueEnd;
 
 constexpr std::size_t kFirstColourField = 2;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// What the bulletin writes in front of a colour value.
+constexpr std::string_view kColourCodeStart = "@X0";
 
 std::string lineName(std::size_t line) {
   return "line " + std::to_string(line);
@@ -30,6 +34,22 @@ bool isColourDigit(std::string_view value) {
 std::string_view withoutTrailingSpaces(std::string_view value) {
   std::size_t last = value.find_last_not_of(input::kSpace);
   return last == std::string_view::npos ? std::string_view() : value.substr(0, last + 1);
+}
+
+constexpr char kDosSeparator = '\\';
+constexpr char kDriveSign = ':';
+
+bool hasDriveLetter(std::string_view path) {
+  return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+         path[1] == kDriveSign;
+}
+
+// The path as Linux would name it: no drive, and "/" between directories.
+std::string linuxPathOf(std::string_view dosPath) {
+  if (hasDriveLetter(dosPath)) dosPath.remove_prefix(2);
+  std::string path(dosPath);
+  std::replace(path.begin(), path.end(), kDosSeparator, '/');
+  return path;
 }
 
 bool spansLines(const config::ConfigValue& value) {
@@ -108,14 +128,38 @@ void ConfigWarnings::warnAboutText(std::size_t index, const std::string& text) {
         {WarningKind::TrailingSpaces, valueName(index) + " ends with " + std::to_string(spaces) +
                                           " space(s), which stay in it and go into " + where});
   }
+  if (index < kFirstColourField) warnAboutDosPath(index, text);
   // A colour spoilt only by trailing spaces has its own warning already.
   if (index >= kFirstColourField && !isColourDigit(withoutTrailingSpaces(text))) {
+    const std::string colourCode = std::string(kColourCodeStart) + text;
     warnings_.push_back({WarningKind::ColourNotHexDigit,
                          valueName(index) + " " + quotedVisible(text) +
                              " is not one upper-case hexadecimal digit: the bulletin gets " +
-                             quotedVisible("@X0" + text) +
-                             ", which a BBS does not show as a colour"});
+                             quotedVisible(colourCode) + ", which " + whatACallerSees(colourCode)});
   }
+}
+
+// A setup moved from DOS keeps its paths, which Linux takes for one name in the current directory.
+void ConfigWarnings::warnAboutDosPath(std::size_t index, const std::string& path) {
+  bool drive = hasDriveLetter(path);
+  bool backslashes = path.find(kDosSeparator) != std::string::npos;
+  if (!drive && !backslashes) return;
+  std::string how = drive && backslashes ? "a drive letter and backslashes"
+                    : drive              ? "a drive letter"
+                                         : "backslashes";
+  std::string use = index == 0 ? "reads" : "appends to, or creates,";
+  std::string linuxPath = linuxPathOf(path);
+  std::string text = valueName(index) + " " + quotedVisible(path) + " is written as on DOS, with " +
+                     how +
+                     ": Linux has no drive letters and takes a backslash for a byte of a name, "
+                     "so a run " +
+                     use +
+                     " one file of that whole name in the current directory; write the path as "
+                     "Linux names it, with \"/\" between directories, as " +
+                     quotedVisible(linuxPath);
+  if (drive && linuxPath.starts_with('/'))
+    text += " if the directories of drive " + path.substr(0, 2) + " now stand under \"/\"";
+  warnings_.push_back({WarningKind::PathWrittenAsOnDos, text + " (names are case-sensitive)"});
 }
 
 void ConfigWarnings::restRead(bool textLeft) {

@@ -16,6 +16,8 @@ enum class WarningKind {
   TextBehindQuote,
   QuoteLeftOpen,
   TextAfterLastValue,
+  PathWrittenAsOnDos,
+  BulletinNameInAnotherCase,
   TrailingSpaces,
   ColourNotHexDigit,
   LogLineFeedLineEnds,
@@ -41,6 +43,7 @@ class ConfigWarnings {
   void restRead(bool textLeft);
   void warnAboutEnd(std::size_t index, const config::ConfigValue& value);
   void warnAboutText(std::size_t index, const std::string& text);
+  void warnAboutDosPath(std::size_t index, const std::string& path);
 
   std::vector<Warning> warnings_;
   std::size_t droppedLineFeeds_ = 0;

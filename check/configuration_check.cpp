@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <iomanip>
+#include <sstream>
 
 #include "check/error_meaning.h"
 #include "check/visible_bytes.h"
+#include "check/wrapped_text.h"
 #include "failure/failure_report.h"
 #include "failure/os_error_map.h"
 #include "failure/program_positions.h"
@@ -55,6 +57,16 @@ std::optional<std::string> openedName(const std::string& path) {
 bool contains(const std::set<std::string>& names, const std::string& path) {
   std::optional<std::string> name = openedName(path);
   return name && names.contains(*name);
+}
+
+void noteRefusedCreation(const platform::DryRunFileSystem& dryRun, const std::string& path,
+                         BulletinFinding& bulletin) {
+  std::optional<std::string> name = openedName(path);
+  if (!bulletin.openFailure || !name) return;
+  auto refusal = dryRun.refusedCreations().find(*name);
+  if (refusal == dryRun.refusedCreations().end()) return;
+  bulletin.creationRefused = true;
+  bulletin.linkToMissingFile = refusal->second == platform::os_error::kFileExists;
 }
 
 void readConfiguration(run::RunSteps& steps, CheckReport& report, ConfigWarnings& warnings) {
@@ -136,6 +148,7 @@ void takeOpeningSteps(run::RunSteps& steps, const platform::DryRunFileSystem& dr
   BulletinFinding bulletin;
   bulletin.openFailure = attempt(report, [&] { steps.openBulletin(report.values.bulletinPath); });
   bulletin.wouldBeCreated = contains(dryRun.created(), report.values.bulletinPath);
+  noteRefusedCreation(dryRun, report.values.bulletinPath, bulletin);
   if (options.exactlyOnce && !bulletin.openFailure)
     report.exactlyOnce = findExactlyOnce(steps, report, !log.openFailure);
   if (!log.openFailure) {
@@ -147,6 +160,53 @@ void takeOpeningSteps(run::RunSteps& steps, const platform::DryRunFileSystem& dr
   }
   report.log = log;
   report.bulletin = bulletin;
+}
+
+bool notFound(const std::optional<StepFailure>& failure) {
+  return failure &&
+         (failure->errorNumber == failure::mapOsError(platform::os_error::kFileNotFound) ||
+          failure->errorNumber == failure::mapOsError(platform::os_error::kPathNotFound));
+}
+
+std::vector<std::string> caseVariantsOf(const std::string& path, platform::FileProbe& probe) {
+  std::optional<std::string> name = openedName(path);
+  return name ? probe.namesDifferingOnlyInCase(*name) : std::vector<std::string>{};
+}
+
+void addWarningInItsPlace(std::vector<Warning>& warnings, Warning warning) {
+  auto place = std::upper_bound(warnings.begin(), warnings.end(), warning,
+                                [](const Warning& a, const Warning& b) { return a.kind < b.kind; });
+  warnings.insert(place, std::move(warning));
+}
+
+void warnAboutBulletinInAnotherCase(const std::string& bulletinPath,
+                                    const std::vector<std::string>& variants,
+                                    std::vector<Warning>& warnings) {
+  for (const std::string& variant : variants) {
+    addWarningInItsPlace(
+        warnings,
+        {WarningKind::BulletinNameInAnotherCase,
+         "value 2 bulletinPath " + quotedVisible(bulletinPath) + " names no file, but " +
+             quotedVisible(variant) +
+             " differs from it only in case: names are case-sensitive, so a run does not append "
+             "to that one; write " +
+             quotedVisible(variant) + " on line 2 if it is the bulletin"});
+  }
+}
+
+// A name that misses only by case, as a setup moved from DOS often has it: the file that is there
+// is named.
+void findCaseVariants(CheckReport& report, platform::FileProbe& probe) {
+  if (report.log && notFound(report.log->openFailure))
+    report.log->caseVariants = caseVariantsOf(report.values.logPath, probe);
+  if (!report.bulletin) return;
+  BulletinFinding& bulletin = *report.bulletin;
+  bool missing =
+      bulletin.wouldBeCreated || bulletin.creationRefused || notFound(bulletin.openFailure);
+  if (!missing || bulletin.linkToMissingFile) return;
+  bulletin.caseVariants = caseVariantsOf(report.values.bulletinPath, probe);
+  warnAboutBulletinInAnotherCase(report.values.bulletinPath, bulletin.caseVariants,
+                                 report.warnings);
 }
 
 bool configFileMissing(const failure::RunError& error) {
@@ -213,6 +273,10 @@ void printLog(const std::string& logPath, const LogFinding& log, std::ostream& o
   out << "\nLog " << quotedVisible(logPath) << ": ";
   if (log.openFailure) {
     out << "cannot be opened for reading, " << failureText(*log.openFailure) << '\n';
+    for (const std::string& variant : log.caseVariants) {
+      out << "There is " << quotedVisible(variant)
+          << ", but names are case-sensitive: write that on line 1 if it is the log.\n";
+    }
   } else if (log.firstReadFailure) {
     out << "opens, but cannot be read, " << failureText(*log.firstReadFailure) << '\n';
   } else if (log.firstLineFailure) {
@@ -235,6 +299,12 @@ void printBulletin(const std::string& bulletinPath, const BulletinFinding& bulle
   if (bulletin.openFailure && bulletin.openFailure->rule == failure::RunRule::BulletinIsTheLog) {
     out << "is the log itself, which a run does not append to, "
         << failureText(*bulletin.openFailure) << '\n';
+  } else if (bulletin.linkToMissingFile) {
+    out << "is a symbolic link to a file that does not exist, which a run does not follow to "
+           "create it, "
+        << errorText(bulletin.openFailure->errorNumber) << '\n';
+  } else if (bulletin.creationRefused) {
+    out << "does not exist, and cannot be created, " << failureText(*bulletin.openFailure) << '\n';
   } else if (bulletin.openFailure) {
     out << "cannot be appended to, " << failureText(*bulletin.openFailure) << '\n';
   } else if (bulletin.wouldBeCreated) {
@@ -331,6 +401,7 @@ CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe&
     if (!report.configFailure) takeOpeningSteps(steps, dryRun, report, options);
     steps.endRun();
   }
+  findCaseVariants(report, probe);
   if (report.configFailure && configFileMissing(*report.configFailure)) {
     report.lookedIn = probe.currentDirectory();
     report.caseVariants = probe.namesDifferingOnlyInCase(config::kConfigFileName);
@@ -338,14 +409,16 @@ CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe&
   return report;
 }
 
-void printReport(const CheckReport& report, std::ostream& out) {
+void printReport(const CheckReport& report, std::ostream& out, std::optional<std::size_t> width) {
   printValues(report, out);
-  if (report.configFailure) printConfigFailure(report, out);
-  if (report.log) printLog(report.values.logPath, *report.log, out);
-  if (report.bulletin) printBulletin(report.values.bulletinPath, *report.bulletin, out);
-  if (report.exactlyOnce) printExactlyOnce(*report.exactlyOnce, out);
-  printWarnings(report.warnings, out);
-  printResult(report, out);
+  std::ostringstream findings;
+  printWarnings(report.warnings, findings);
+  if (report.configFailure) printConfigFailure(report, findings);
+  if (report.log) printLog(report.values.logPath, *report.log, findings);
+  if (report.bulletin) printBulletin(report.values.bulletinPath, *report.bulletin, findings);
+  if (report.exactlyOnce) printExactlyOnce(*report.exactlyOnce, findings);
+  printResult(report, findings);
+  out << (width ? wrappedToWidth(findings.str(), *width) : findings.str());
 }
 
 }  // namespace parmoden::check

@@ -30,11 +30,19 @@ struct LogFinding {
   bool empty = false;                           // no line to translate
   bool leftUnread = false;                      // a pipe or a device, which a check does not read
   bool namedPipe = false;                       // whose opening waits for a program to write it
+  // When the log is not found: paths that differ from its name only in case.
+  std::vector<std::string> caseVariants;
 };
 
 struct BulletinFinding {
   std::optional<StepFailure> openFailure;
   bool wouldBeCreated = false;
+  // The bulletin is missing and its creation is refused; a name that a creation finds taken
+  // although no file opens under it is a symbolic link to a missing file.
+  bool creationRefused = false;
+  bool linkToMissingFile = false;
+  // When the bulletin is missing: paths that differ from its name only in case.
+  std::vector<std::string> caseVariants;
 };
 
 // With --exactly-once: where the next run starts in the log, and what it does first.
@@ -71,6 +79,9 @@ inline constexpr int kWarningsExitStatus = 1;
 CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe& probe,
                                run::RunOptions options = {});
 
-void printReport(const CheckReport& report, std::ostream& out);
+// With a width, for a terminal: the text after the values is wrapped to it at word boundaries.
+// What a run would meet comes last, where a screen that scrolled still shows it.
+void printReport(const CheckReport& report, std::ostream& out,
+                 std::optional<std::size_t> width = std::nullopt);
 
 }  // namespace parmoden::check

@@ -23,6 +23,7 @@ parmoden=${PARMODEN:-parmoden}
 cd "$dir" || exit 1
 "$parmoden" --exactly-once
 status=$?
+# [ "$status" -eq 0 ] && atxcat --html -o /var/www/html/bulletin.html /bbs/text/bullet5.bbs
 if [ "$status" -ne 0 ]; then
   echo "parmoden failed with status $status; the bulletin is as it was, and the next call appends these lines" >&2
 fi

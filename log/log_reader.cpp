@@ -74,6 +74,11 @@ void LogReader::skipLineFeed() {
   if (block_->peek() == kLineFeed) block_->consume();
 }
 
+std::uint64_t LogReader::bytesTaken() const {
+  if (source_ == Source::CharacterDevice) return deviceBytesRead_;
+  return block_ ? block_->offset() : 0;
+}
+
 bool LogReader::deviceAtEnd() {
   if (source_ == Source::Keyboard) refuseKeyboard();
   return deviceInputEnded();
@@ -141,6 +146,7 @@ std::string_view LogReader::readDeviceLine() {
   for (;;) {
     char byte = 0;
     if (!readDeviceByte(byte)) break;
+    ++deviceBytesRead_;
     if (byte == kCtrlZ) break;
     if (byte == kCarriageReturn) {
       endedByCarriageReturn_ = true;

@@ -41,6 +41,9 @@ class LogReader {
   bool isDiskFile() const;
   // The offset of the next byte a line would take, in a disk file.
   std::uint64_t offset() const { return block_->offset(); }
+  // How far the lines taken so far reach: the offset in a disk file, the bytes taken from a pipe
+  // or a device.
+  std::uint64_t bytesTaken() const;
   // The bytes the block holds and no line has taken yet; right after the open, the file's first.
   std::string_view bufferedBytes() const { return block_->bufferedBytes(); }
   // Reads the block anew from an offset of a disk file and gives its bytes; nothing is consumed.
@@ -69,6 +72,7 @@ class LogReader {
   std::optional<input::BlockReader> block_;
   std::optional<char> deviceByte_;  // read by the end test, not yet given to a line
   bool endedByCarriageReturn_ = false;
+  std::uint64_t deviceBytesRead_ = 0;
   input::BoundedText line_;  // its room is kept from one line to the next
 };
 

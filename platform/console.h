@@ -12,6 +12,8 @@ class Console {
 
   virtual void clearScreen() = 0;
   virtual void showReport(std::string_view report) = 0;
+  // A good run's account of what it appended (--verbose): one line on standard error.
+  virtual void showSummary(std::string_view summary) = 0;
 };
 
 }  // namespace parmoden::platform

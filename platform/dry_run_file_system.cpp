@@ -32,6 +32,7 @@ OsResult<Handle> DryRunFileSystem::openPlainFile(const std::string& path,
 
 OsResult<Handle> DryRunFileSystem::create(const std::string& path) {
   OsResult<Done> probed = probe_.probeCreate(path);
+  if (probed.failed) refusedCreations_[path] = probed.osError;
   if (!probed.ok()) return OsResult<Handle>::failureOf(probed);
   created_.insert(path);
   return standIn(DeviceKind::DiskFile);

@@ -45,6 +45,8 @@ class DryRunFileSystem final : public FileSystem {
   const std::set<std::string>& created() const { return created_; }
   // Paths of pipes and devices, left unopened and so unread.
   const std::set<std::string>& leftUnread() const { return leftUnread_; }
+  // Paths whose creation the probe refused, with the extended error code of the refusal.
+  const std::map<std::string, int>& refusedCreations() const { return refusedCreations_; }
 
  private:
   OsResult<Handle> openPlainFile(const std::string& path, const OsResult<DeviceKind>& probed);
@@ -57,6 +59,7 @@ class DryRunFileSystem final : public FileSystem {
   Handle nextStandIn_ = kFirstStandIn;
   std::set<std::string> created_;
   std::set<std::string> leftUnread_;
+  std::map<std::string, int> refusedCreations_;
 
   // Far above the descriptors a process is given, so that a stand-in never shadows a real handle.
   static constexpr Handle kFirstStandIn = 1 << 24;

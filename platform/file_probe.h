@@ -22,8 +22,9 @@ class FileProbe {
 
   // Where relative names are looked up, for telling a sysop where a file was looked for.
   virtual std::string currentDirectory() = 0;
-  // The names in the current directory that are the given one in another case ("parmoden.cfg").
-  virtual std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) = 0;
+  // The existing paths that are the given one in another case ("parmoden.cfg" for
+  // "PARMODEN.CFG", "QX/QX.LOG" for "qx/qx.log"); relative paths from the current directory.
+  virtual std::vector<std::string> namesDifferingOnlyInCase(const std::string& path) = 0;
 };
 
 }  // namespace parmoden::platform

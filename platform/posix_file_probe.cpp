@@ -44,6 +44,36 @@ struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
+// Enough to name what a sysop meant; a tree of names in every case stops there.
+constexpr std::size_t kMostCaseVariants = 8;
+
+std::vector<std::string_view> componentsOf(std::string_view path) {
+  std::vector<std::string_view> components;
+  while (!path.empty()) {
+    std::size_t slash = path.find('/');
+    std::string_view component = path.substr(0, slash);
+    if (!component.empty()) components.push_back(component);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return components;
+}
+
+// The names in the directory ("" for the current one, else ending in "/") that are the component
+// in any case; "." and ".." stand as they are.
+std::vector<std::string> entriesMatchingIgnoringCase(const std::string& directory,
+                                                     std::string_view component) {
+  if (component == "." || component == "..") return {std::string(component)};
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, DirectoryCloser> entries(
+      ::opendir(directory.empty() ? "." : directory.c_str()));
+  if (!entries) return names;
+  while (const dirent* entry = ::readdir(entries.get())) {
+    if (sameIgnoringCase(entry->d_name, component)) names.emplace_back(entry->d_name);
+  }
+  return names;
+}
+
 }  // namespace
 
 std::string PosixFileProbe::currentDirectory() {
@@ -51,15 +81,23 @@ std::string PosixFileProbe::currentDirectory() {
   return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
 }
 
-std::vector<std::string> PosixFileProbe::namesDifferingOnlyInCase(const std::string& name) {
-  std::vector<std::string> names;
-  std::unique_ptr<DIR, DirectoryCloser> directory(::opendir("."));
-  if (!directory) return names;
-  while (const dirent* entry = ::readdir(directory.get())) {
-    std::string_view found = entry->d_name;
-    if (found != name && sameIgnoringCase(found, name)) names.emplace_back(found);
+// Each name on the way is matched in any case, so "/BBS/Mail/qx.log" finds "/bbs/mail/QX.LOG".
+std::vector<std::string> PosixFileProbe::namesDifferingOnlyInCase(const std::string& path) {
+  std::vector<std::string> found = {path.starts_with('/') ? "/" : ""};
+  std::vector<std::string_view> components = componentsOf(path);
+  for (std::size_t index = 0; index < components.size(); ++index) {
+    const std::string_view separator = index + 1 < components.size() ? "/" : "";
+    std::vector<std::string> next;
+    for (const std::string& directory : found) {
+      for (const std::string& name : entriesMatchingIgnoringCase(directory, components[index])) {
+        if (next.size() < kMostCaseVariants)
+          next.push_back(directory + name + std::string(separator));
+      }
+    }
+    found = std::move(next);
   }
-  return names;
+  std::erase(found, path);
+  return found;
 }
 
 OsResult<DeviceKind> PosixFileProbe::probeExisting(const std::string& path, Access access) {

@@ -10,7 +10,7 @@ class PosixFileProbe final : public FileProbe {
   OsResult<DeviceKind> probeExisting(const std::string& path, Access access) override;
   OsResult<Done> probeCreate(const std::string& path) override;
   std::string currentDirectory() override;
-  std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override;
+  std::vector<std::string> namesDifferingOnlyInCase(const std::string& path) override;
 };
 
 }  // namespace parmoden::platform

@@ -76,4 +76,8 @@ void TerminalConsole::showReport(std::string_view report) {
   writeAll(STDERR_FILENO, std::string(report) + "\n");
 }
 
+void TerminalConsole::showSummary(std::string_view summary) {
+  writeAll(STDERR_FILENO, std::string(summary) + "\n");
+}
+
 }  // namespace parmoden::platform

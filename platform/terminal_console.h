@@ -19,6 +19,7 @@ class TerminalConsole final : public Console, public LockWaitObserver {
   void showReport(std::string_view report) override;
   void lockWaitBegins() override;
   void lockWaitEnds() override;
+  void showSummary(std::string_view summary) override;
 
  private:
   int terminal_ = -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,10 +18,17 @@ Command commandFrom(std::span<const std::string_view> arguments);
 // Whether --exactly-once stands among the options, with any of the commands.
 bool exactlyOnceFrom(std::span<const std::string_view> arguments);
 
+// Whether --verbose stands among the options; only a run heeds it.
+bool verboseFrom(std::span<const std::string_view> arguments);
+
+// The first option that is none of the program's, as it was typed, or nothing.
+std::optional<std::string_view> refusedOptionFrom(std::span<const std::string_view> arguments);
+
 std::string helpText();
 std::string versionText();
-// For standard error, after an unknown option.
 std::string usageText();
+// For standard error: which option was refused, the usage line and where to read more.
+std::string refusalText(std::string_view refusedOption);
 
 // Exit status after an unknown option, apart from every error number a run reports.
 inline constexpr int kUsageExitStatus = 2;

@@ -6,6 +6,7 @@
 #include "failure/failure_report.h"
 #include "failure/os_error_map.h"
 #include "failure/program_positions.h"
+#include "run/run_summary.h"
 
 namespace parmoden::run {
 namespace {
@@ -53,9 +54,22 @@ std::string_view RunSteps::readLogLine() {
 
 void RunSteps::translateLog(const config::BulletinConfig& config) {
   bulletin::LineTranslator translator(config, bulletin_);
+  logStart_ = log_.bytesTaken();
   if (options_.exactlyOnce && !logAtEnd())
     atStep(position::kWriteJournal, [&] { once_.beginAppending(bulletin_); });
-  while (!logAtEnd()) translator.translateLine(readLogLine());
+  while (!logAtEnd()) {
+    translator.translateLine(readLogLine());
+    ++linesTranslated_;
+  }
+  logBytesTranslated_ = log_.bytesTaken() - logStart_;
+}
+
+// Asked only for the summary, so a refusal changes nothing of the run.
+std::optional<std::uint64_t> RunSteps::bulletinGrowth() {
+  platform::OsResult<std::uint64_t> size =
+      files_.seek(bulletin_.handle(), 0, platform::SeekOrigin::End);
+  if (!size.ok() || size.value < bulletin_.oldSize()) return std::nullopt;
+  return size.value - bulletin_.oldSize();
 }
 
 void RunSteps::finishRun() {
@@ -63,6 +77,17 @@ void RunSteps::finishRun() {
 }
 
 namespace {
+
+RunSummary summaryOf(RunSteps& steps, const config::BulletinConfig& config, RunOptions options) {
+  std::optional<std::uint64_t> skipped;
+  if (options.exactlyOnce) skipped = steps.logBytesBeforeTranslation();
+  return RunSummary{.logPath = config.logPath,
+                    .bulletinPath = config.bulletinPath,
+                    .lines = steps.linesTranslated(),
+                    .logBytes = steps.logBytesTranslated(),
+                    .bulletinGrowth = steps.bulletinGrowth(),
+                    .skippedLogBytes = skipped};
+}
 
 void runSteps(RunSteps& steps, platform::Console& console, RunOptions options) {
   console.clearScreen();
@@ -72,7 +97,10 @@ void runSteps(RunSteps& steps, platform::Console& console, RunOptions options) {
   if (options.exactlyOnce) steps.resumeLog();
   steps.translateLog(config);
   if (options.exactlyOnce) steps.finishRun();
+  std::optional<RunSummary> summary;
+  if (options.verbose) summary = summaryOf(steps, config, options);
   steps.endRun();
+  if (summary) console.showSummary(summaryLine(*summary));
 }
 
 int endFailedRun(RunSteps& steps, platform::Console& console, const failure::RunError& error) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "bulletin/bulletin_writer.h"
 #include "config/bulletin_config.h"
 #include "config/config_reader.h"
@@ -14,6 +17,8 @@ namespace parmoden::run {
 struct RunOptions {
   // Each log line once, and all of a run's lines or none (--exactly-once).
   bool exactlyOnce = false;
+  // A good run tells what it took and appended (--verbose).
+  bool verbose = false;
 };
 
 // The steps of one run, each at its own program position. The run takes them all in order; a
@@ -45,6 +50,12 @@ class RunSteps {
   log::LogReader& logReader() { return log_; }
   // Translates every line left in the log.
   void translateLog(const config::BulletinConfig& config);
+  // What translateLog took: its lines, their bytes and the log's bytes before them.
+  std::uint64_t linesTranslated() const { return linesTranslated_; }
+  std::uint64_t logBytesTranslated() const { return logBytesTranslated_; }
+  std::uint64_t logBytesBeforeTranslation() const { return logStart_; }
+  // How much the bulletin grew since it was opened; nothing when its size cannot be told.
+  std::optional<std::uint64_t> bulletinGrowth();
   // With --exactly-once: the run's lines and how far it read are kept, for good.
   void finishRun();
   // With --exactly-once: after a failure, the bulletin is put back as it was before the run.
@@ -61,9 +72,13 @@ class RunSteps {
   platform::FileSystem& files_;
   RunOptions options_;
   once::ExactlyOnce once_;
+  std::uint64_t linesTranslated_ = 0;
+  std::uint64_t logStart_ = 0;
+  std::uint64_t logBytesTranslated_ = 0;
 };
 
 // Runs once and reports a failure on the console; gives the exit status: 0, or the error number.
+// With --verbose, a good run's summary goes to the console as well.
 int runProgram(platform::FileSystem& files, platform::Console& console, RunOptions options = {});
 
 }  // namespace parmoden::run

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Builds every tree the developers and CI test, warnings as errors, and runs all their tests: each
 # CMake build type with g++ and with clang++, clang++ under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a minute of fuzzing for each fuzz target, and the package check.
-# Prints one line per tree; a failure shows its output; the last line sums up the whole run.
+# UndefinedBehaviorSanitizer, a minute of fuzzing for the fuzz targets side by side, and the
+# package check. Prints one line per tree; a failure shows its output; every skipped test is named
+# with its reason; the last line sums up the whole run.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh || exit 1
+scripts/install-deps.sh test || exit 1
 
 jobs=$(nproc)
 fuzz_seconds=${PARMODEN_FUZZ_SECONDS:-60}
 passed=0
 failed=0
 skipped=0
+skipped_tests=()
 
 # Prints the step's line: NAME, what it found and how long it took since START.
 report() {
@@ -43,7 +45,8 @@ configure_and_build() {
 test_tree() {
   local name=$1 dir=$2 start=$SECONDS
   configure_and_build "$@" || return
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure >"$dir/ctest.log" 2>&1
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --output-junit junit.xml \
+    >"$dir/ctest.log" 2>&1
   local status=$? summary total failures skips
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir/ctest.log")
   if [ -z "$summary" ]; then
@@ -61,6 +64,7 @@ test_tree() {
   # ctest counts a skipped test among the passed ones; here it is counted apart.
   skips=$(grep -cE '^\s+[0-9]+ - .* \(Skipped\)$' "$dir/ctest.log")
   [ "$failures" -eq 0 ] || show_failure "$dir/ctest.log"
+  [ "$skips" -eq 0 ] || name_skipped_tests "$name" "$dir"
   passed=$((passed + total - failures - skips))
   failed=$((failed + failures))
   skipped=$((skipped + skips))
@@ -69,7 +73,16 @@ test_tree() {
   report "$name" "$line" "$start"
 }
 
-# Builds the fuzz targets and runs each on its seeds; each target is one test.
+# Keeps each test that the tree NAME in DIR skipped, with the reason it gave, for the summary.
+name_skipped_tests() {
+  local line
+  while IFS= read -r line; do
+    [ -z "$line" ] || skipped_tests+=("skipped in $1: $line")
+  done < <(scripts/skipped_tests.py "$2/junit.xml" ||
+    echo "the skipped tests are named in $2/ctest.log")
+}
+
+# Builds the fuzz targets and runs them side by side on their seeds; each target is one test.
 fuzz() {
   local name=fuzzers dir=build-test/fuzz start=$SECONDS
   configure_and_build "$name" "$dir" -DCMAKE_CXX_COMPILER=clang++ -DPARMODEN_FUZZ=ON \
@@ -81,10 +94,10 @@ fuzz() {
   if [ "$status" -ne 0 ]; then
     cat "$dir/fuzz.log"
     failed=$((failed + 1))
-    report "$name" "a finding after $clean clean targets" "$start"
+    report "$name" "a finding, $clean targets clean" "$start"
     return
   fi
-  report "$name" "$clean targets, $fuzz_seconds s each, no finding" "$start"
+  report "$name" "$clean targets side by side, $fuzz_seconds s, no finding" "$start"
 }
 
 # The package, lintian's judgement of it and an install of it: one test.
@@ -116,6 +129,7 @@ fuzz
 package_check
 
 echo "whole run: $((SECONDS - run_start)) s with $jobs parallel jobs"
+for line in "${skipped_tests[@]}"; do echo "$line"; done
 summary="$passed passed, $failed failed"
 [ "$skipped" -eq 0 ] || summary+=", $skipped skipped"
 echo "$summary"

@@ -22,6 +22,7 @@ class ProbeStandIn final : public platform::FileProbe {
  public:
   explicit ProbeStandIn(MemoryFileSystem& files) : files_(files) {}
   std::map<std::string, Probed> answers;
+  std::map<std::string, platform::OsResult<platform::Done>> createAnswers;
 
   Probed probeExisting(const std::string& path, platform::Access access) override {
     auto answer = answers.find(path);
@@ -29,6 +30,8 @@ class ProbeStandIn final : public platform::FileProbe {
     return files_.probeExisting(path, access);
   }
   platform::OsResult<platform::Done> probeCreate(const std::string& path) override {
+    auto answer = createAnswers.find(path);
+    if (answer != createAnswers.end()) return answer->second;
     return files_.probeCreate(path);
   }
   std::string currentDirectory() override { return files_.currentDirectory(); }
@@ -159,7 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"leadingSpacesAreDropped", withLine(5, "   3"), {}, 0},
         ConfigCase{"sixteenLines", joined(standardLines()) + "E\r\n", {TextAfterLastValue}, 1},
         ConfigCase{"blankLinesAtTheEnd", joined(standardLines()) + "\r\n  \r\n", {}, 0},
-        ConfigCase{"byteOrderMark", "\xEF\xBB\xBF" + joined(standardLines()), {ByteOrderMark}, 53}),
+        ConfigCase{"byteOrderMark", "\xEF\xBB\xBF" + joined(standardLines()), {ByteOrderMark}, 53},
+        ConfigCase{"dosLogPath", withLine(1, "C:\\QX\\QX.LOG"), {PathWrittenAsOnDos}, 53},
+        ConfigCase{"dosBulletinPath", withLine(2, "C:\\PCB\\GEN\\BLT1"), {PathWrittenAsOnDos}, 1},
+        ConfigCase{"backslashesAlone", withLine(2, "GEN\\BLT1"), {PathWrittenAsOnDos}, 1},
+        ConfigCase{"driveLetterAlone", withLine(2, "c:blt1"), {PathWrittenAsOnDos}, 1},
+        ConfigCase{"colonLaterInAName", withLine(2, "news:2.bbs"), {}, 0},
+        ConfigCase{"reservedDeviceIsNoDrive", withLine(2, "LPT1:"), {}, 54}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigurationCheck, KeepsTheValuesReadBeforeTheFailureAndTheRunsReport) {
@@ -379,6 +388,171 @@ TEST(ConfigurationCheck, TellsAnEmptyLog) {
   EXPECT_NE(out.str().find("Log \"empty.log\": exists and can be read, but holds no line"),
             std::string::npos);
   EXPECT_NE(out.str().find("A run would get past its opening steps.\n"), std::string::npos);
+}
+
+// A missing bulletin is created, not appended to; a link to nowhere is not followed to create one.
+TEST(ConfigurationCheck, TellsWhyABulletinCannotBeCreatedOrAppendedTo) {
+  using platform::Done;
+  using platform::SystemCall;
+  struct Case {
+    const char* name;
+    std::string bulletinPath;
+    std::optional<platform::OsResult<Done>> creation;
+    std::string says;
+  };
+  for (const Case& c :
+       {Case{"readOnlyDirectory", "b.bbs",
+             platform::OsResult<Done>::refusal(platform::os_error::kAccessDenied,
+                                               {SystemCall::Open, EACCES}),
+             "Bulletin \"b.bbs\": does not exist, and cannot be created, Error 75: path/file "
+             "access error: access denied, or not a file that can be used (open: Permission "
+             "denied)\n"},
+        Case{"linkToAMissingFile", "b.bbs",
+             platform::OsResult<Done>::refusal(platform::os_error::kFileExists,
+                                               {SystemCall::Open, EEXIST}),
+             "Bulletin \"b.bbs\": is a symbolic link to a file that does not exist, which a run "
+             "does not follow to create it, Error 75: path/file access error: access denied, or "
+             "not a file that can be used\n"},
+        Case{"readOnlyBulletin", "old.bbs", std::nullopt,
+             "Bulletin \"old.bbs\": cannot be appended to, Error 75: "},
+        Case{"missingDirectory", "nodir/b.bbs", std::nullopt,
+             "Bulletin \"nodir/b.bbs\": cannot be appended to, Error 76: "}}) {
+    MemoryFileSystem files = filesWithConfig(withLine(2, c.bulletinPath));
+    files.files["old.bbs"] = "Old news\r\n";
+    files.readOnly.insert("old.bbs");
+    ProbeStandIn probe(files);
+    if (c.creation) probe.createAnswers[c.bulletinPath] = *c.creation;
+    std::ostringstream out;
+    printReport(check(files, probe).report, out);
+    EXPECT_NE(out.str().find(c.says), std::string::npos) << c.name << "\n" << out.str();
+  }
+}
+
+// Linux takes a DOS path for one name in the current directory; the warning says how Linux names
+// the file instead.
+TEST(ConfigurationCheck, SaysHowLinuxNamesAPathWrittenAsOnDos) {
+  struct Case {
+    std::size_t line;
+    std::string path;
+    std::string says;
+  };
+  for (const Case& c : {
+           Case{1, "C:\\QX\\QX.LOG",
+                "value 1 logPath \"C:\\QX\\QX.LOG\" is written as on DOS, with a drive letter "
+                "and backslashes: Linux has no drive letters and takes a backslash for a byte of "
+                "a name, so a run reads one file of that whole name in the current directory; "
+                "write the path as Linux names it, with \"/\" between directories, as "
+                "\"/QX/QX.LOG\" if the directories of drive C: now stand under \"/\" (names are "
+                "case-sensitive)"},
+           Case{2, "GEN\\BLT1",
+                "value 2 bulletinPath \"GEN\\BLT1\" is written as on DOS, with backslashes: "
+                "Linux has no drive letters and takes a backslash for a byte of a name, so a run "
+                "appends to, or creates, one file of that whole name in the current directory; "
+                "write the path as Linux names it, with \"/\" between directories, as "
+                "\"GEN/BLT1\" (names are case-sensitive)"},
+           Case{2, "D:BLT1",
+                "value 2 bulletinPath \"D:BLT1\" is written as on DOS, with a drive letter: Linux "
+                "has no drive letters and takes a backslash for a byte of a name, so a run "
+                "appends to, or creates, one file of that whole name in the current directory; "
+                "write the path as Linux names it, with \"/\" between directories, as \"BLT1\" "
+                "(names are case-sensitive)"},
+       }) {
+    MemoryFileSystem files = filesWithConfig(withLine(c.line, c.path));
+    CheckReport report = check(files).report;
+    ASSERT_EQ(report.warnings.size(), 1u) << c.path;
+    EXPECT_EQ(report.warnings[0].text, c.says);
+  }
+}
+
+// A sysop who moved his files keeps names in another case; the file that is there is named.
+TEST(ConfigurationCheck, NamesALogOrABulletinThatDiffersOnlyInCase) {
+  std::vector<std::string> lines = standardLines();
+  lines[0] = "qx/qx.log";
+  lines[1] = "bullet5.bbs";
+  MemoryFileSystem files = filesWithConfig(joined(lines));
+  files.directories.insert("QX");
+  files.files["QX/QX.LOG"] = "Netmail\r\n";
+  files.files["BULLET5.BBS"] = "Old news\r\n";
+  CheckReport report = check(files).report;
+  ASSERT_TRUE(report.log && report.bulletin);
+  EXPECT_EQ(report.log->caseVariants, std::vector<std::string>{"QX/QX.LOG"});
+  EXPECT_EQ(report.bulletin->caseVariants, std::vector<std::string>{"BULLET5.BBS"});
+  EXPECT_EQ(kindsOf(report.warnings),
+            std::vector<WarningKind>{WarningKind::BulletinNameInAnotherCase});
+  std::ostringstream out;
+  printReport(report, out);
+  EXPECT_NE(out.str().find("There is \"QX/QX.LOG\", but names are case-sensitive: write that "
+                           "on line 1 if it is the log.\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("value 2 bulletinPath \"bullet5.bbs\" names no file, but "
+                           "\"BULLET5.BBS\" differs from it only in case"),
+            std::string::npos);
+
+  // A bulletin that is there, in the case written, is appended to: nothing to say.
+  files.files["bullet5.bbs"] = "";
+  EXPECT_TRUE(check(files).report.warnings.empty());
+}
+
+// A colour value with more behind its digit still sets a colour; the caller sees the rest.
+TEST(ConfigurationCheck, SaysWhatACallerSeesOfAColourThatIsNotOneDigit) {
+  MemoryFileSystem files = filesWithConfig(withLine(3, "9 ; separator"));
+  CheckReport report = check(files).report;
+  ASSERT_EQ(kindsOf(report.warnings), std::vector<WarningKind>{WarningKind::ColourNotHexDigit});
+  EXPECT_EQ(report.warnings[0].text,
+            "value 3 separatorColour \"9 ; separator\" is not one upper-case hexadecimal digit: "
+            "the bulletin gets \"@X09 ; separator\", which a caller sees as the colour bright "
+            "blue on black (\"@X09\"), then the text \" ; separator\"");
+}
+
+// The lines broken for a terminal, joined again: a break only ever stands for a space. A line
+// that begins with spaces goes on the one before it, unless it is a list item.
+std::string unwrapped(const std::string& text) {
+  std::string joined;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    std::size_t next = text.find_first_not_of(' ', at + 1);
+    bool continued = text[at] == '\n' && next != std::string::npos && next > at + 1 &&
+                     text.compare(next, 2, "- ") != 0;
+    if (!continued) {
+      joined += text[at];
+      continue;
+    }
+    joined += ' ';
+    at = next - 1;
+  }
+  return joined;
+}
+
+// On a terminal the lines fit its width, and what a run would meet is what stays on the screen.
+TEST(ConfigurationCheck, PrintsForATerminalsWidthWithWhatARunMeetsLast) {
+  std::vector<std::string> lines = standardLines();
+  lines[0] = "/bbs/mail/a-log-whose-path-is-longer-than-the-screen-is-wide/toss.log";
+  lines[2] = "9 ; separator";
+  MemoryFileSystem files = filesWithConfig(joined(lines));
+  CheckReport report = check(files).report;
+  std::ostringstream wide;
+  printReport(report, wide);
+  std::ostringstream narrow;
+  printReport(report, narrow, 40);
+  const std::string text = narrow.str();
+
+  EXPECT_NE(text.find("   1  logPath               \"" + lines[0] + "\"\n"), std::string::npos)
+      << "a value stands whole on its line";
+  std::size_t warnings = text.find("\nWarnings:\n");
+  std::size_t log = text.find("\nLog");
+  std::size_t bulletin = text.find("\nBulletin");
+  std::size_t result = text.find("\nA run would stop with");
+  ASSERT_NE(warnings, std::string::npos);
+  EXPECT_LT(warnings, log);
+  EXPECT_LT(log, bulletin);
+  EXPECT_LT(bulletin, result);
+  std::istringstream findings(text.substr(warnings));
+  for (std::string line; std::getline(findings, line);) {
+    if (line.find(lines[0]) != std::string::npos) continue;  // one word wider than the screen
+    EXPECT_LE(line.size(), 40u) << line;
+  }
+  EXPECT_EQ(unwrapped(text.substr(warnings)), unwrapped(wide.str().substr(warnings)));
+  EXPECT_NE(wide.str().find("\nLog \"" + lines[0] + "\": cannot be opened"), std::string::npos);
 }
 
 TEST(VisibleBytes, ShowsControlBytesInCaretNotation) {

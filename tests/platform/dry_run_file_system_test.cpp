@@ -64,6 +64,8 @@ TEST(DryRunFileSystem, PassesOnTheProbesRefusals) {
   EXPECT_EQ(dryRun.openForReading("missing").osError, os_error::kFileNotFound);
   EXPECT_EQ(dryRun.create("nodir/new.bbs").osError, os_error::kPathNotFound);
   EXPECT_TRUE(dryRun.created().empty());
+  EXPECT_EQ(dryRun.refusedCreations(),
+            (std::map<std::string, int>{{"nodir/new.bbs", os_error::kPathNotFound}}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace parmoden::run {
@@ -47,6 +48,41 @@ TEST(CommandLine, ExactlyOnceGoesWithARunOrACheckUntilTheOptionsEnd) {
         Case{{"--exactly"}, false}}) {
     EXPECT_EQ(exactlyOnceFrom(c.arguments), c.exactlyOnce) << ::testing::PrintToString(c.arguments);
   }
+}
+
+TEST(CommandLine, VerboseGoesWithARunUntilTheOptionsEnd) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    bool verbose;
+    Command command;
+  };
+  for (const Case& c :
+       {Case{{}, false, Command::Run}, Case{{"--verbose"}, true, Command::Run},
+        Case{{"7", "--exactly-once", "--verbose"}, true, Command::Run},
+        Case{{"--", "--verbose"}, false, Command::Run},
+        Case{{"--verbose=1"}, false, Command::Usage}, Case{{"-v"}, false, Command::Usage}}) {
+    EXPECT_EQ(verboseFrom(c.arguments), c.verbose) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(commandFrom(c.arguments), c.command) << ::testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(CommandLine, TheRefusalNamesTheFirstOptionThatIsNoneOfOurs) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::optional<std::string_view> refused;
+  };
+  for (const Case& c :
+       {Case{{}, std::nullopt}, Case{{"--exactly-once", "--check", "7"}, std::nullopt},
+        Case{{"--chek", "-h"}, "--chek"}, Case{{"7", "--check", "-"}, "-"},
+        Case{{"--", "-x"}, std::nullopt}, Case{{"--check=yes"}, "--check=yes"}}) {
+    EXPECT_EQ(refusedOptionFrom(c.arguments), c.refused) << ::testing::PrintToString(c.arguments);
+  }
+  EXPECT_EQ(refusalText("--chek"), "parmoden: unknown option '--chek'\n" + usageText() +
+                                       "Try 'parmoden --help' for more information.\n");
+  EXPECT_TRUE(refusalText("--exactly-once=1")
+                  .starts_with("parmoden: unknown option '--exactly-once=1': '--exactly-once' "
+                               "takes no value\n"));
+  EXPECT_TRUE(refusalText("--colour=9").starts_with("parmoden: unknown option '--colour=9'\n"));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "memory_file_system.h"
+#include "run/run_summary.h"
 #include "run_fixture.h"
 
 namespace parmoden::run {
@@ -144,6 +147,107 @@ TEST(RunDriver, BulletinInMissingDirectoryFailsWith76AndTheLogIsClosed) {
   EXPECT_EQ(outcome.reports, std::vector<std::string>{"Error 76 at pgm-ctr: 575"});
   EXPECT_EQ(outcome.exitStatus, 76);
   EXPECT_EQ(files.openHandleCount(), 0u);
+}
+
+struct VerboseCase {
+  const char* name;
+  std::string logPath;
+  std::string log;
+  std::optional<std::string> oldBulletin;
+  std::string told;  // the summary up to the bulletin's growth, which the files give
+};
+
+// The counts come from the log as written and from the bulletin's size before and after.
+TEST(RunDriver, VerboseTellsWhatAGoodRunTookAndHowMuchTheBulletinGrew) {
+  for (const VerboseCase& c : {
+           VerboseCase{"twoLines", "toss.log", "*\r\nNetmail\r\n", std::nullopt,
+                       "parmoden: 2 lines (12 bytes) from toss.log appended to bulletin.bbs"},
+           VerboseCase{"oldEndMarkerWrittenOver", "toss.log", "*\r\n", "Old news\r\n\x1a",
+                       "parmoden: 1 line (3 bytes) from toss.log appended to bulletin.bbs"},
+           VerboseCase{"lastLineWithoutLineEnd", "toss.log", "*\r\nNet", std::nullopt,
+                       "parmoden: 2 lines (6 bytes) from toss.log appended to bulletin.bbs"},
+           VerboseCase{"ctrlZEndsTheLog", "toss.log", "*\r\n\x1aNetmail\r\n", std::nullopt,
+                       "parmoden: 1 line (3 bytes) from toss.log appended to bulletin.bbs"},
+           VerboseCase{"emptyLog", "toss.log", "", "Old\r\n",
+                       "parmoden: 0 lines (0 bytes) from toss.log appended to bulletin.bbs"},
+           VerboseCase{"characterDevice", "/dev/ttyS9", "*\rNet\r", std::nullopt,
+                       "parmoden: 2 lines (6 bytes) from /dev/ttyS9 appended to bulletin.bbs"},
+           VerboseCase{"controlBytesInTheName", "to\x1b]0;x\x07.log", "*\r\n", std::nullopt,
+                       "parmoden: 1 line (3 bytes) from to?]0;x?.log appended to bulletin.bbs"},
+       }) {
+    MemoryFileSystem files;
+    files.files["PARMODEN.CFG"] = configFileText(c.logPath, "bulletin.bbs");
+    files.files[c.logPath] = c.log;
+    if (c.logPath.starts_with("/dev/")) files.characterDevices.insert(c.logPath);
+    if (c.oldBulletin) files.files["bulletin.bbs"] = *c.oldBulletin;
+    const std::size_t oldSize = c.oldBulletin ? c.oldBulletin->size() : 0;
+    RecordingConsole console;
+    ASSERT_EQ(runProgram(files, console, RunOptions{.verbose = true}), 0) << c.name;
+    const std::size_t growth = files.files["bulletin.bbs"].size() - oldSize;
+    EXPECT_EQ(console.summaries, std::vector<std::string>{c.told + ", which grew by " +
+                                                          std::to_string(growth) + " bytes"})
+        << c.name;
+    EXPECT_EQ(files.openHandleCount(), 0u) << c.name;
+  }
+}
+
+TEST(RunDriver, VerboseWithExactlyOnceTellsHowMuchOfTheLogWasSkipped) {
+  MemoryFileSystem files;
+  files.files["PARMODEN.CFG"] = configFileText("toss.log", "bulletin.bbs");
+  files.files["toss.log"] = "*\r\n";
+  const RunOptions options{.exactlyOnce = true, .verbose = true};
+  RecordingConsole first;
+  ASSERT_EQ(runProgram(files, first, options), 0);
+  files.files["toss.log"] += "Netmail\r\n";
+  const std::size_t sizeBefore = files.files["bulletin.bbs"].size();
+  RecordingConsole second;
+  ASSERT_EQ(runProgram(files, second, options), 0);
+  RecordingConsole third;
+  ASSERT_EQ(runProgram(files, third, options), 0);
+
+  EXPECT_EQ(first.summaries.at(0),
+            "parmoden: 1 line (3 bytes) from toss.log appended to bulletin.bbs, which grew by " +
+                std::to_string(sizeBefore) +
+                " bytes; no byte of the log skipped as already appended");
+  EXPECT_EQ(second.summaries.at(0),
+            "parmoden: 1 line (9 bytes) from toss.log appended to bulletin.bbs, which grew by " +
+                std::to_string(files.files["bulletin.bbs"].size() - sizeBefore) +
+                " bytes; the log's first 3 bytes skipped as already appended");
+  EXPECT_EQ(third.summaries.at(0),
+            "parmoden: 0 lines (0 bytes) from toss.log appended to bulletin.bbs, which grew by 0 "
+            "bytes; the log's first 12 bytes skipped as already appended");
+}
+
+TEST(RunDriver, OnlyAGoodRunWithVerboseTellsASummary) {
+  struct Case {
+    const char* name;
+    std::string log;
+    RunOptions options;
+  };
+  for (const Case& c :
+       {Case{"withoutVerbose", "*\r\n", RunOptions{}},
+        Case{"withoutVerboseExactlyOnce", "*\r\n", RunOptions{.exactlyOnce = true}},
+        Case{"failedRun", std::string(32751, 'a') + "\r\n", RunOptions{.verbose = true}},
+        Case{"failedRunExactlyOnce", std::string(32751, 'a') + "\r\n",
+             RunOptions{.exactlyOnce = true, .verbose = true}}}) {
+    MemoryFileSystem files;
+    files.files["PARMODEN.CFG"] = configFileText("toss.log", "bulletin.bbs");
+    files.files["toss.log"] = c.log;
+    RecordingConsole console;
+    runProgram(files, console, c.options);
+    EXPECT_TRUE(console.summaries.empty()) << c.name;
+  }
+}
+
+TEST(RunSummary, CountsTakeTheirPluralAndAnUntoldGrowthIsLeftOut) {
+  EXPECT_EQ(summaryLine(RunSummary{.logPath = "a.log",
+                                   .bulletinPath = "b.bbs",
+                                   .lines = 1,
+                                   .logBytes = 1,
+                                   .bulletinGrowth = std::nullopt,
+                                   .skippedLogBytes = 1}),
+            "parmoden: 1 line (1 byte) from a.log appended to b.bbs; the log's first 1 byte "
+            "skipped as already appended");
 }
 
 }  // namespace

@@ -176,9 +176,11 @@ class RecordingConsole final : public platform::Console {
  public:
   int clears = 0;
   std::vector<std::string> reports;
+  std::vector<std::string> summaries;
 
   void clearScreen() override { ++clears; }
   void showReport(std::string_view report) override { reports.emplace_back(report); }
+  void showSummary(std::string_view summary) override { summaries.emplace_back(summary); }
 };
 
 }  // namespace parmoden::testing

@@ -155,6 +155,57 @@ INSTANTIATE_TEST_SUITE_P(
                   readOnlyDirectory, true, 75}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the real file system says, in the words of the bulletin's own step.
+TEST(CheckOption, SaysWhyAMissingBulletinCannotBeCreated) {
+  struct Case {
+    const char* name;
+    std::string bulletinPath;
+    void (*prepare)(const fs::path& directory);
+    bool asNobody;
+    std::string says;
+  };
+  for (const Case& c : {Case{"danglingLink", "bulletin.bbs", danglingLinkAsBulletin, false,
+                             "Bulletin \"bulletin.bbs\": is a symbolic link to a file that does "
+                             "not exist, which a run does not follow to create it, Error 75: "},
+                        Case{"readOnlyDirectory", "ro/bulletin.bbs", readOnlyDirectory, true,
+                             "Bulletin \"ro/bulletin.bbs\": does not exist, and cannot be "
+                             "created, Error 75: "}}) {
+    if (c.asNobody && ::geteuid() != 0) continue;  // only root can become nobody
+    TemporaryDirectory dir;
+    CheckCase prepared{c.name, config("toss.log", c.bulletinPath), c.prepare, c.asNobody, 75};
+    prepareDirectory(dir.path(), prepared);
+    ChildOutcome check = runChild(options(dir.path(), prepared, {"--check"}));
+    EXPECT_EQ(check.exitStatus, 75) << c.name;
+    EXPECT_NE(check.standardOutput.find(c.says), std::string::npos) << c.name << "\n"
+                                                                    << check.standardOutput;
+  }
+}
+
+// The names a sysop brings from DOS: a path with a drive and backslashes, and names in capitals
+// written in small letters, through a directory too.
+TEST(CheckOption, NamesTheFilesThatAreThereForPathsWrittenAsOnDos) {
+  TemporaryDirectory dir;
+  fs::create_directories(dir / "QX");
+  writeFile(dir / "QX" / "QX.LOG", kLog);
+  writeFile(dir / "BLT1", "Old news\r\n");
+  writeFile(dir / "PARMODEN.CFG", config("qx/qx.log", "C:\\PCB\\GEN\\BLT1"));
+  ChildOutcome check = runChild(ChildOptions{dir.path(), {"--check"}, {}, {}});
+  EXPECT_EQ(check.exitStatus, 76);  // no directory "qx"
+  EXPECT_NE(check.standardOutput.find("There is \"QX/QX.LOG\", but names are case-sensitive"),
+            std::string::npos)
+      << check.standardOutput;
+  EXPECT_NE(check.standardOutput.find("\"C:\\PCB\\GEN\\BLT1\" is written as on DOS"),
+            std::string::npos);
+
+  writeFile(dir / "PARMODEN.CFG", config("QX/QX.LOG", "blt1"));
+  check = runChild(ChildOptions{dir.path(), {"--check"}, {}, {}});
+  EXPECT_EQ(check.exitStatus, 1);
+  EXPECT_NE(check.standardOutput.find("\"blt1\" names no file, but \"BLT1\" differs from it "
+                                      "only in case"),
+            std::string::npos)
+      << check.standardOutput;
+}
+
 // Configurations whose run goes through but writes a wrong bulletin: a script that runs
 // "parmoden --check || ..." must see them.
 TEST(CheckOption, WarningsGiveExitStatusOneWhileTheRunExitsZero) {
@@ -222,18 +273,49 @@ TEST(CommandLine, OtherArgumentsGiveThePlainRun) {
   EXPECT_EQ(readFile(withNode / "bulletin.bbs"), readFile(plain / "bulletin.bbs"));
 }
 
-TEST(CommandLine, UnknownOptionGivesTheUsageOnStandardErrorAndOpensNothing) {
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{"-h"}, {"-V"}, {"--chek"}, {"3", "--check", "-x"}}) {
+TEST(CommandLine, UnknownOptionIsNamedOnStandardErrorWithTheUsageAndOpensNothing) {
+  const std::string usage =
+      "Usage: parmoden [--exactly-once] [--verbose] [--check | --help | --version]\n"
+      "Try 'parmoden --help' for more information.\n";
+  for (const auto& [arguments, refusal] :
+       std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"-h"}, "unknown option '-h'"},
+           {{"-V"}, "unknown option '-V'"},
+           {{"--chek"}, "unknown option '--chek'"},
+           {{"-"}, "unknown option '-'"},
+           {{"--check=yes"}, "unknown option '--check=yes': '--check' takes no value"},
+           {{"3", "--check", "-x"}, "unknown option '-x'"}}) {
     TemporaryDirectory dir;
     writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
     writeFile(dir / "toss.log", kLog);
     ChildOutcome outcome = runChild(ChildOptions{dir.path(), arguments, {}, {}});
-    EXPECT_EQ(outcome.exitStatus, 2) << arguments.front();
-    EXPECT_EQ(outcome.standardError,
-              "Usage: parmoden [--exactly-once] [--check | --help | --version]\n");
+    EXPECT_EQ(outcome.exitStatus, 2) << arguments.back();
+    EXPECT_EQ(outcome.standardError, "parmoden: " + refusal + "\n" + usage);
     EXPECT_EQ(outcome.standardOutput, "");
-    EXPECT_FALSE(fs::exists(dir / "bulletin.bbs")) << arguments.front();
+    EXPECT_FALSE(fs::exists(dir / "bulletin.bbs")) << arguments.back();
+  }
+}
+
+// A sysop who knows one program's help finds his way in the other's.
+TEST(CommandLine, BothProgramsHelpAndRefusalsHaveOneShape) {
+  for (const std::string program : {PARMODEN_BINARY, ATXCAT_BINARY}) {
+    const std::string name = fs::path(program).filename();
+    TemporaryDirectory dir;
+    const std::string help =
+        runChild(ChildOptions{dir.path(), {"--help"}, {}, {}}, program).standardOutput;
+    EXPECT_TRUE(help.starts_with("Usage: " + name + " [")) << help;
+    EXPECT_EQ(help.substr(help.find('\n'), 2), "\n\n") << name << ": a blank line after the usage";
+    for (const std::string line : {"\n  --help    ", "show this help and exit\n", "\n  --version ",
+                                   "show the version and exit\n", "\n\nExit status: "}) {
+      EXPECT_NE(help.find(line), std::string::npos) << name << " lacks \"" << line << '"';
+    }
+    ChildOutcome refused = runChild(ChildOptions{dir.path(), {"--bogus"}, {}, {}}, program);
+    EXPECT_EQ(refused.exitStatus, 2) << name;
+    EXPECT_TRUE(refused.standardError.starts_with(name + ": unknown option '--bogus'\nUsage: "))
+        << refused.standardError;
+    EXPECT_TRUE(
+        refused.standardError.ends_with("\nTry '" + name + " --help' for more information.\n"))
+        << refused.standardError;
   }
 }
 

@@ -126,5 +126,41 @@ TEST(WholeRun, PathsLongerThan255BytesAreUsedWhole) {
   EXPECT_EQ(readFile(deep / "bulletin.bbs"), kBulletin);
 }
 
+// By hand on a terminal a good run leaves only a cleared screen; --verbose says what it did.
+TEST(VerboseRun, TellsOnStandardErrorWhatWentFromWhichLogIntoWhichBulletin) {
+  TemporaryDirectory plain;
+  TemporaryDirectory verbose;
+  for (const TemporaryDirectory* dir : {&plain, &verbose}) {
+    writeFile(*dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
+    writeFile(*dir / "toss.log", kLog);
+  }
+  ChildOptions options = inDirectory(verbose.path());
+  options.arguments = {"--verbose"};
+  ChildOutcome told = runChild(options);
+  ChildOutcome silent = runChild(inDirectory(plain.path()));
+
+  EXPECT_EQ(told.exitStatus, 0);
+  EXPECT_EQ(told.standardOutput, "");
+  EXPECT_EQ(told.standardError,
+            "parmoden: 2 lines (50 bytes) from toss.log appended to "
+            "bulletin.bbs, which grew by " +
+                std::to_string(kBulletin.size()) + " bytes\n");
+  EXPECT_EQ(silent.standardError, "");
+  EXPECT_EQ(readFile(verbose / "bulletin.bbs"), readFile(plain / "bulletin.bbs"));
+}
+
+// The README shows the line a run over the example gives.
+TEST(VerboseRun, OverTheExampleTellsTheLineTheReadmeShows) {
+  const fs::path example = PARMODEN_EXAMPLE_DIR;
+  const std::string readme = readFile(example.parent_path() / "README.md");
+  TemporaryDirectory dir;
+  fs::copy(example, dir.path());
+  ChildOptions options = inDirectory(dir.path());
+  options.arguments = {"--verbose"};
+  ChildOutcome told = runChild(options);
+  ASSERT_EQ(told.exitStatus, 0);
+  EXPECT_NE(readme.find("\n    " + told.standardError), std::string::npos) << told.standardError;
+}
+
 }  // namespace
 }  // namespace parmoden::testing

@@ -1,0 +1,56 @@
+#include "atxcat/html_page_writer.h"
+
+#include "atxcat/page_markup.h"
+
+namespace parmoden::atxcat {
+
+void HtmlPageWriter::writeText(std::string& out, unsigned char byte) {
+  beginPage(out);
+  auto sequence = scanner_.take(byte, text_);
+  showText(out);
+  if (sequence) screen_.apply(*sequence);
+}
+
+void HtmlPageWriter::writeColour(std::string& out, unsigned char colour) {
+  beginPage(out);
+  scanner_.release(text_);
+  showText(out);
+  screen_.setColour(colour);
+}
+
+void HtmlPageWriter::endFile(std::string& out) {
+  beginPage(out);
+  scanner_.release(text_);
+  showText(out);
+}
+
+void HtmlPageWriter::endOutput(std::string& out) {
+  beginPage(out);
+  for (const ScreenRow& row : screen_.takeRowsOnScreen()) writeRow(out, row);
+  if (rowWritten_) out += '\n';
+  out += kPageClosing;
+}
+
+void HtmlPageWriter::beginPage(std::string& out) {
+  if (pageBegun_) return;
+  out += pageOpening(title_);
+  pageBegun_ = true;
+}
+
+void HtmlPageWriter::showText(std::string& out) {
+  if (text_.empty()) return;
+  for (char byte : text_) screen_.show(static_cast<unsigned char>(byte));
+  text_.clear();
+  for (const ScreenRow& row : screen_.takeRowsScrolledOff()) writeRow(out, row);
+}
+
+void HtmlPageWriter::writeRow(std::string& out, const ScreenRow& row) {
+  if (rowsTaken_++ > 0) heldEmptyRows_ += row.wrapped ? kWrappedRowBreak : "\n";
+  if (row.cells.empty()) return;
+  out += heldEmptyRows_;
+  heldEmptyRows_.clear();
+  appendRowMarkup(out, row);
+  rowWritten_ = true;
+}
+
+}  // namespace parmoden::atxcat

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "atxcat/console_sequence.h"
+
+namespace parmoden::atxcat {
+
+// One character cell: the byte the display file put there and the PC colour it shows in.
+struct ScreenCell {
+  unsigned char byte;
+  unsigned char colour;
+
+  bool operator==(const ScreenCell&) const = default;
+};
+
+struct ScreenRow {
+  // From the first column to the last one written, or erased in a colour; the cells beyond show
+  // the black of a screen nothing was written on.
+  std::vector<ScreenCell> cells;
+  bool wrapped = false;  // begun because the text ran past the last column of the row above
+};
+
+// The caller's screen of 80 columns and 25 rows, as the PC console draws a display file on it:
+// each glyph where the cursor stands, a line longer than the screen wrapped onto the next row,
+// the console's cursor movements and erasing, the colours, and a scroll at a line end on the
+// bottom row. A row that scrolls off the top can no longer change and is handed on.
+class Screen {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  Screen();
+
+  // Shows the byte's glyph where the cursor stands; CR, LF, TAB and backspace move the cursor.
+  void show(unsigned char byte);
+  // An @X code's colour, which also ends reverse and concealed text as the console's reset does.
+  void setColour(unsigned char colour);
+  void apply(const ConsoleSequence& sequence);
+
+  // The rows that scrolled off the top since the last call, top first.
+  std::vector<ScreenRow> takeRowsScrolledOff();
+  // The rows on the screen, from its top to the lowest row the cursor reached.
+  std::vector<ScreenRow> takeRowsOnScreen();
+
+ private:
+  void writeGlyph(unsigned char byte);
+  void moveToNextRow(bool wrapping);
+  void moveToRow(int row);
+  void setAttributes(const std::vector<int>& values);
+  void eraseInDisplay(int extent);
+  void eraseInLine(int extent);
+  void erase(ScreenRow& row, int fromColumn, int toColumn);
+  unsigned char shownColour() const;
+
+  std::deque<ScreenRow> rows_;  // from the screen's top row; the cursor's row is always there
+  std::vector<ScreenRow> scrolledOff_;
+  int row_ = 0;
+  int column_ = 0;
+  int savedRow_ = 0;
+  int savedColumn_ = 0;
+  unsigned char colour_;
+  bool reverse_ = false;
+  bool concealed_ = false;
+};
+
+}  // namespace parmoden::atxcat

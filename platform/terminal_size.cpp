@@ -1,0 +1,14 @@
+#include "platform/terminal_size.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace parmoden::platform {
+
+std::optional<std::size_t> standardOutputColumns() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+  return size.ws_col;
+}
+
+}  // namespace parmoden::platform

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+namespace parmoden::platform {
+
+// The columns of the terminal that standard output goes to; nothing when it goes elsewhere or the
+// terminal does not say.
+std::optional<std::size_t> standardOutputColumns();
+
+}  // namespace parmoden::platform
