@@ -620,11 +620,21 @@ def targets_section(sizes, measured, calls, own, results):
                      f"by name, on the {human(measured[smallest]['log'][0])} log: "
                      + ("equal to " + " and ".join(f"the {floor}'s" for floor in same)
                         if same else "differ") + f" ({met(len(same) == len(FLOORS))})")
-    growth = measured[largest]["runs"]["parmoden"]["peak"] - measured[largest]["reference peak"]
+    def excess(size):
+        runs = measured[size]["runs"]
+        return runs["parmoden"]["peak"] - runs[FLOORS[0]]["peak"]
+
+    # The C++ floor maps the same libraries in the same rounds, so the state of the page cache,
+    # which moves how many of their pages a run maps, weighs on both peaks alike.
+    growth = excess(largest) - excess(reference)
+    in_turn_growth = (measured[largest]["runs"]["parmoden"]["peak"]
+                      - measured[largest]["reference peak"])
     lines.append(f"- peak memory on the {human(measured[largest]['log'][0])} log within "
                  f"{TARGET_MEMORY_GROWTH_KIB} KiB of the {human(measured[reference]['log'][0])} "
-                 f"log's (run in turn): {growth:+.0f} KiB "
-                 f"({met(growth <= TARGET_MEMORY_GROWTH_KIB)})")
+                 f"log's, as parmoden's peak over the {FLOORS[0]}'s: {growth:+.0f} KiB "
+                 f"({met(growth <= TARGET_MEMORY_GROWTH_KIB)}); parmoden's own peak against its "
+                 f"peak on the {human(measured[reference]['log'][0])} log run in turn: "
+                 f"{in_turn_growth:+.0f} KiB")
     return "\n".join(lines) + "\n"
 
 
