@@ -78,13 +78,16 @@ enum class SystemCall : std::uint8_t {
   Fsync,
   Rename,
   Unlink,
-  Getcwd
+  Getcwd,
+  Fchown,
+  Fchmod
 };
 
 constexpr std::string_view systemCallName(SystemCall call) {
-  constexpr std::string_view kNames[] = {
-      "",      "open",  "fstat", "tcgetattr", "tcsetattr", "poll",  "lseek",  "read",   "write",
-      "close", "flock", "fcntl", "stat",      "ftruncate", "fsync", "rename", "unlink", "getcwd"};
+  constexpr std::string_view kNames[] = {"",       "open",   "fstat",  "tcgetattr", "tcsetattr",
+                                         "poll",   "lseek",  "read",   "write",     "close",
+                                         "flock",  "fcntl",  "stat",   "ftruncate", "fsync",
+                                         "rename", "unlink", "getcwd", "fchown",    "fchmod"};
   return kNames[static_cast<std::size_t>(call)];
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +18,10 @@ Command commandFrom(std::span<const std::string_view> arguments);
 
 // Whether --exactly-once stands among the options, with any of the commands.
 bool exactlyOnceFrom(std::span<const std::string_view> arguments);
+
+// The N of --keep-runs N (or --keep-runs=N), the last one given; commandFrom gives the usage when
+// an N is not a whole number from 1 up.
+std::optional<std::size_t> keepRunsFrom(std::span<const std::string_view> arguments);
 
 std::string helpText();
 std::string versionText();

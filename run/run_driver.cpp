@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "bulletin/bulletin_trim.h"
 #include "bulletin/line_translator.h"
 #include "failure/failure_report.h"
 #include "failure/os_error_map.h"
@@ -62,6 +63,11 @@ void RunSteps::finishRun() {
   atStep(position::kCommitRun, [&] { once_.commit(log_, bulletin_); });
 }
 
+void RunSteps::keepLastRuns(std::size_t runs) {
+  atStep(position::kKeepRuns,
+         [&] { bulletin::keepLastMailRuns(files_, openFiles_, bulletin_, runs); });
+}
+
 namespace {
 
 void runSteps(RunSteps& steps, platform::Console& console, RunOptions options) {
@@ -72,6 +78,7 @@ void runSteps(RunSteps& steps, platform::Console& console, RunOptions options) {
   if (options.exactlyOnce) steps.resumeLog();
   steps.translateLog(config);
   if (options.exactlyOnce) steps.finishRun();
+  if (options.keepRuns) steps.keepLastRuns(*options.keepRuns);
   steps.endRun();
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
 #include "bulletin/bulletin_writer.h"
 #include "config/bulletin_config.h"
 #include "config/config_reader.h"
@@ -14,6 +17,8 @@ namespace parmoden::run {
 struct RunOptions {
   // Each log line once, and all of a run's lines or none (--exactly-once).
   bool exactlyOnce = false;
+  // After a good run the bulletin keeps only its last so many mail runs (--keep-runs N).
+  std::optional<std::size_t> keepRuns = std::nullopt;
 };
 
 // The steps of one run, each at its own program position. The run takes them all in order; a
@@ -47,6 +52,8 @@ class RunSteps {
   void translateLog(const config::BulletinConfig& config);
   // With --exactly-once: the run's lines and how far it read are kept, for good.
   void finishRun();
+  // With --keep-runs, after the run's last line and its commit: the older mail runs are dropped.
+  void keepLastRuns(std::size_t runs);
   // With --exactly-once: after a failure, the bulletin is put back as it was before the run.
   void putBackAfterFailure() noexcept { once_.putBackAfterFailure(bulletin_); }
   once::ExactlyOnce& exactlyOnce() { return once_; }

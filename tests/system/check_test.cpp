@@ -223,15 +223,21 @@ TEST(CommandLine, OtherArgumentsGiveThePlainRun) {
 }
 
 TEST(CommandLine, UnknownOptionGivesTheUsageOnStandardErrorAndOpensNothing) {
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{"-h"}, {"-V"}, {"--chek"}, {"3", "--check", "-x"}}) {
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"-h"},
+                                             {"-V"},
+                                             {"--chek"},
+                                             {"3", "--check", "-x"},
+                                             {"--keep-runs"},
+                                             {"--keep-runs", "0"},
+                                             {"--keep-runs=-3"},
+                                             {"--exactly-once", "--keep-runs", "seven"}}) {
     TemporaryDirectory dir;
     writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
     writeFile(dir / "toss.log", kLog);
     ChildOutcome outcome = runChild(ChildOptions{dir.path(), arguments, {}, {}});
     EXPECT_EQ(outcome.exitStatus, 2) << arguments.front();
     EXPECT_EQ(outcome.standardError,
-              "Usage: parmoden [--exactly-once] [--check | --help | --version]\n");
+              "Usage: parmoden [--exactly-once] [--keep-runs N] [--check | --help | --version]\n");
     EXPECT_EQ(outcome.standardOutput, "");
     EXPECT_FALSE(fs::exists(dir / "bulletin.bbs")) << arguments.front();
   }
