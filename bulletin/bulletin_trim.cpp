@@ -1,5 +1,6 @@
 #include "bulletin/bulletin_trim.h"
 
+#include <memory>
 #include <string>
 
 #include "bulletin/last_mail_runs.h"
@@ -25,11 +26,11 @@ LastMailRuns readRuns(platform::FileSystem& files, platform::Handle bulletin,
                       std::size_t runsKept) {
   LastMailRuns runs(runsKept);
   failure::valueOrRaise(files.seek(bulletin, 0, platform::SeekOrigin::Start));
-  std::string piece(kReadPieceLength, '\0');
+  const auto piece = std::make_unique_for_overwrite<char[]>(kReadPieceLength);
   for (;;) {
-    std::size_t got = failure::valueOrRaise(files.read(bulletin, piece.data(), piece.size()));
+    std::size_t got = failure::valueOrRaise(files.read(bulletin, piece.get(), kReadPieceLength));
     if (got == 0) break;
-    runs.feed(std::string_view(piece).substr(0, got));
+    runs.feed(std::string_view(piece.get(), got));
   }
   runs.finish();
   return runs;

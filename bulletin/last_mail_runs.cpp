@@ -21,24 +21,22 @@ bool colourCodeAt(std::string_view line, std::size_t at) {
          isCodeDigit(line[at + 2]) && isCodeDigit(line[at + 3]);
 }
 
-// The first bytes a display shows of the line, past its colour codes and its leading spaces.
-std::string shownStart(std::string_view line, std::size_t length) {
-  std::string shown;
-  for (std::size_t at = 0; at < line.size() && shown.size() < length;) {
+// Reads the line as a display shows it, past its colour codes and its leading spaces, only as far
+// as it takes to tell its kind.
+LineKind kindOf(std::string_view line) {
+  std::size_t shown = 0;
+  for (std::size_t at = 0; at < line.size();) {
     if (colourCodeAt(line, at)) {
       at += kColourCodeLength;
       continue;
     }
-    if (!shown.empty() || line[at] != ' ') shown += line[at];
-    ++at;
+    char byte = line[at++];
+    if (shown == 0 && byte == ' ') continue;
+    if (shown == 0 && byte == kSeparatorByte) return LineKind::Separator;
+    if (byte != kRunStartShown[shown]) return LineKind::Other;
+    if (++shown == kRunStartShown.size()) return LineKind::RunStart;
   }
-  return shown;
-}
-
-LineKind kindOf(std::string_view line) {
-  std::string shown = shownStart(line, kRunStartShown.size());
-  if (!shown.empty() && shown.front() == kSeparatorByte) return LineKind::Separator;
-  return shown == kRunStartShown ? LineKind::RunStart : LineKind::Other;
+  return LineKind::Other;
 }
 
 }  // namespace
