@@ -274,8 +274,10 @@ TEST(CommandLine, OtherArgumentsGiveThePlainRun) {
 }
 
 TEST(CommandLine, UnknownOptionIsNamedOnStandardErrorWithTheUsageAndOpensNothing) {
+  const std::string kCountRefusal = "--keep-runs takes a whole number of mail runs from 1 up";
   const std::string usage =
-      "Usage: parmoden [--exactly-once] [--verbose] [--check | --help | --version]\n"
+      "Usage: parmoden [--exactly-once] [--keep-runs N] [--verbose] [--check | --help | "
+      "--version]\n"
       "Try 'parmoden --help' for more information.\n";
   for (const auto& [arguments, refusal] :
        std::vector<std::pair<std::vector<std::string>, std::string>>{
@@ -284,7 +286,11 @@ TEST(CommandLine, UnknownOptionIsNamedOnStandardErrorWithTheUsageAndOpensNothing
            {{"--chek"}, "unknown option '--chek'"},
            {{"-"}, "unknown option '-'"},
            {{"--check=yes"}, "unknown option '--check=yes': '--check' takes no value"},
-           {{"3", "--check", "-x"}, "unknown option '-x'"}}) {
+           {{"3", "--check", "-x"}, "unknown option '-x'"},
+           {{"--keep-runs"}, kCountRefusal},
+           {{"--keep-runs", "0"}, kCountRefusal},
+           {{"--keep-runs=-3"}, kCountRefusal},
+           {{"--exactly-once", "--keep-runs", "seven"}, kCountRefusal}}) {
     TemporaryDirectory dir;
     writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
     writeFile(dir / "toss.log", kLog);
