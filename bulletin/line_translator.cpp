@@ -79,7 +79,6 @@ char* copyPiece(char* to, std::string_view piece) {
   return to + piece.size();
 }
 
-
 // Joins the pieces of one bulletin text into the room of the longest string the run can hold,
 // which is kept for the whole run.
 std::string_view joined(char* room, std::initializer_list<std::string_view> pieces) {
