@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 """Measures what parmoden costs per log byte, against a floor program that makes the same system calls.
 
 Builds the Release binaries in build-bench (and, to compare, linked with the runtime static in

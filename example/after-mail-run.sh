@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 # For the BBS event, after the toss/scan mail run: appends to the bulletin every line of the log
 # that no earlier run has appended, all of the run's lines or none (parmoden --exactly-once), and
 # then keeps only the bulletin's last mail runs and the text before its first run (parmoden

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 # Drives the shipped event script with the built parmoden through a BBS's mail cycle in a scratch
 # directory: mail runs that add to the log or start a new one, a failure, a trim that is refused
 # and a kill between them; at the end the bulletin holds the last mail runs that the script keeps,

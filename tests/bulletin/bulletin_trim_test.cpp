@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // Runs under --keep-runs N: after its lines, the bulletin keeps its header and its last N mail
 // runs, byte for byte; a failure or a kill at any call leaves a whole bulletin, and the next run
 // ends with the same one.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // The built program started with standard input, output or error closed, as a scheduler or a
 // daemon may start it: no file it opens takes one of their numbers, so the bulletin holds what it
 // holds with all three open, and the report reaches no file.

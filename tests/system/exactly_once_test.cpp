@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // The built program under --exactly-once, ended by signals at every kind of moment and followed by
 // another run: the bulletin ends up with its old bytes and exactly one copy of the log's lines.
 #include <fcntl.h>

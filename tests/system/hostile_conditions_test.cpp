@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // The built program under conditions a sysop's machine brings about: a bulletin it may not write,
 // a limit on the file size, a log that is still being written into a pipe, a log of hundreds of
 // megabytes, and files full of bytes that no configuration or log should hold.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // The built program under --keep-runs: a bulletin behind a link, of another owner or in a shared
 // directory, a reader that holds the old bulletin, a kill in the middle of the trim, and runs side
 // by side that trim one bulletin in turn.

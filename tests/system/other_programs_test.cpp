@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // Other programs that use the bulletin while a run appends to it: one that appends a line of its
 // own, a rotation that copies and empties the bulletin or puts a new file in its place, and
 // programs that lock it in the ways mail delivery agents do.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // Runs that share one bulletin and run at the same time, as two mail networks' event scripts do.
 #include <gtest/gtest.h>
 

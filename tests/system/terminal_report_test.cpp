@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // Runs the built program on a pseudo-terminal, the way a sysop's event script starts it from a
 // console, and looks at what reaches the screen.
 
