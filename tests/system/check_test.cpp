@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 
-const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kColours = kExampleColours;
 const std::string kLog = "Quillex Started at 21:05:33 on 03-14-96\r\nNetmail\r\n";
 
 std::string config(const std::string& logPath, const std::string& bulletinPath) {

@@ -223,6 +223,30 @@ ChildOutcome runChild(const ChildOptions& options, const std::string& givenProgr
   return outcome;
 }
 
+pid_t startInBackground(const std::filesystem::path& directory,
+                        const std::vector<std::string>& arguments) {
+  std::vector<char*> argv = {const_cast<char*>("parmoden")};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = ::fork();
+  if (child == 0) {
+    int nothing = ::open("/dev/null", O_RDWR);
+    ::dup2(nothing, 0);
+    ::dup2(nothing, 1);
+    ::dup2(nothing, 2);
+    ::setsid();
+    if (::chdir(directory.c_str()) == 0) ::execv(PARMODEN_BINARY, argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+int waitForEnd(pid_t child) {
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
 PipeFeeder::PipeFeeder(const std::filesystem::path& pipe, const std::vector<std::string>& pieces,
                        std::chrono::milliseconds pause) {
   writer_ = ::fork();

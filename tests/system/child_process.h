@@ -35,6 +35,10 @@ std::string readAll(int descriptor);
 
 inline constexpr unsigned kDefaultHangGuardSeconds = 120;
 
+// The example's thirteen colours, lines 3 to 15 of PARMODEN.CFG with their CR LF line ends.
+inline const std::string kExampleColours =
+    "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+
 struct ChildOptions {
   std::filesystem::path directory;
   std::vector<std::string> arguments;
@@ -70,6 +74,13 @@ struct ChildOutcome {
 // Runs a program (by default the built parmoden) in the given directory, without a controlling
 // terminal, with standard input from /dev/null.
 ChildOutcome runChild(const ChildOptions& options, const std::string& program = PARMODEN_BINARY);
+
+// Starts the built program in the directory in a session of its own, as an event starts it: no
+// terminal, /dev/null for standard input, output and error. Returns at once.
+pid_t startInBackground(const std::filesystem::path& directory,
+                        const std::vector<std::string>& arguments);
+// The child's wait status once it has ended.
+int waitForEnd(pid_t child);
 
 // Writes pieces of text into a named pipe from a process of its own, pausing after each, as a
 // mail program still writing its log would. A writer still running when this goes away, for

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kColours = kExampleColours;
 const std::string kConfig = "toss.log\r\nbulletin.bbs\r\n" + kColours;
 const std::string kOldBulletin = "Old news\r\n\x1a";  // with its end marker
 const std::string kSeparator = "@X07@X09" + std::string(75, '*') + "\r\n";

@@ -39,7 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kColours = kExampleColours;
 const std::string kConfig = "toss.log\r\nbulletin.bbs\r\n" + kColours;
 const std::string kOldBulletin = "Old news\r\n";
 constexpr unsigned kHangGuardSeconds = 120;

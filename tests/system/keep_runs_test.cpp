@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kColours = kExampleColours;
 const std::string kHeader = "@X0FMail runs on this board\r\n\r\n";
 const std::string kNewFileSuffix = "-new";
 constexpr uid_t kOrdinaryUser = 65533;
@@ -118,24 +118,6 @@ TEST(KeepRunsSystem, AReaderThatHoldsTheOldBulletinOpenReadsItWhole) {
   EXPECT_EQ(readFile(dir / "bulletin.bbs"), kHeader + appended(mailRun(3)));
 }
 
-pid_t startRun(const fs::path& directory, const std::vector<std::string>& arguments) {
-  pid_t child = ::fork();
-  if (child == 0) {
-    int nothing = ::open("/dev/null", O_RDWR);
-    ::dup2(nothing, 0);
-    ::dup2(nothing, 1);
-    ::dup2(nothing, 2);
-    ::setsid();
-    std::vector<char*> argv = {const_cast<char*>("parmoden")};
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    if (::chdir(directory.c_str()) == 0) ::execv(PARMODEN_BINARY, argv.data());
-    ::_exit(127);
-  }
-  return child;
-}
-
 // Stops the run once the new bulletin is there and not yet renamed; false when the run got past
 // the rename first.
 bool stopInTheTrim(pid_t run, const fs::path& newFile) {
@@ -164,7 +146,7 @@ TEST(KeepRunsSystem, AKillDuringTheTrimLeavesTheOldBulletinAndTheNextRunTrims) {
     writeFile(dir / "PARMODEN.CFG", configNaming("bulletin.bbs"));
     writeFile(dir / "toss.log", log);
     const fs::path newFile = dir / ("bulletin.bbs" + kNewFileSuffix);
-    pid_t run = startRun(dir.path(), {"--exactly-once", "--keep-runs", "1"});
+    pid_t run = startInBackground(dir.path(), {"--exactly-once", "--keep-runs", "1"});
     stopped = stopInTheTrim(run, newFile);
     ::kill(run, SIGKILL);
     ::waitpid(run, nullptr, 0);

@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kColours = kExampleColours;
 const std::string kConfig = "toss.log\r\nbulletin.bbs\r\n" + kColours;
 const std::string kFirstLines = "Quillex Started at 21:05:33 on 03-14-96\r\n" +
                                 std::string(65, '*') + "\r\nToss/Scan Summary:\r\n";
