@@ -22,7 +22,9 @@
 namespace parmoden::platform {
 namespace {
 
+using testing::OtherLock;
 using testing::readFile;
+using testing::takeLock;
 using testing::TemporaryDirectory;
 using testing::writeFile;
 using namespace std::chrono_literals;
@@ -145,26 +147,6 @@ TEST(PosixFileSystem, LockWaitsForTheRunHoldingItAndGivesUpAfterItsBound) {
       << "the lock is free once its holder closes";
   release.join();
   EXPECT_TRUE(waiter.close(wanted).ok());
-}
-
-// The locks other programs take on a file they append to: mail delivery agents take more than one.
-enum class OtherLock { Flock, Fcntl, Lockf, OpenFileDescription };
-
-bool takeLock(int descriptor, OtherLock kind) {
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  switch (kind) {
-    case OtherLock::Flock:
-      return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-    case OtherLock::Fcntl:
-      return ::fcntl(descriptor, F_SETLK, &whole) == 0;
-    case OtherLock::Lockf:
-      return ::lockf(descriptor, F_TLOCK, 0) == 0;
-    case OtherLock::OpenFileDescription:
-      return ::fcntl(descriptor, F_OFD_SETLK, &whole) == 0;
-  }
-  return false;
 }
 
 class RecordingLockWaits final : public LockWaitObserver {

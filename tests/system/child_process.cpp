@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -245,6 +246,23 @@ int waitForEnd(pid_t child) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return status;
+}
+
+bool takeLock(int descriptor, OtherLock kind) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  switch (kind) {
+    case OtherLock::Flock:
+      return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    case OtherLock::Fcntl:
+      return ::fcntl(descriptor, F_SETLK, &whole) == 0;
+    case OtherLock::Lockf:
+      return ::lockf(descriptor, F_TLOCK, 0) == 0;
+    case OtherLock::OpenFileDescription:
+      return ::fcntl(descriptor, F_OFD_SETLK, &whole) == 0;
+  }
+  return false;
 }
 
 PipeFeeder::PipeFeeder(const std::filesystem::path& pipe, const std::vector<std::string>& pieces,

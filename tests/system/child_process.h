@@ -82,6 +82,12 @@ pid_t startInBackground(const std::filesystem::path& directory,
 // The child's wait status once it has ended.
 int waitForEnd(pid_t child);
 
+// The locks other programs take on a file they append to; mail delivery agents take more than one.
+enum class OtherLock { Flock, Fcntl, Lockf, OpenFileDescription };
+
+// Takes the lock on the whole file without waiting; false when another holds it.
+bool takeLock(int descriptor, OtherLock kind);
+
 // Writes pieces of text into a named pipe from a process of its own, pausing after each, as a
 // mail program still writing its log would. A writer still running when this goes away, for
 // instance one that no reader ever opened the pipe for, is stopped.

@@ -222,26 +222,6 @@ TEST(OtherPrograms, CopyTruncateDuringARunLeavesTheLaterLinesAtTheStartOfTheEmpt
   EXPECT_EQ(readFile(bulletin), bulletinOf(kLaterLines));
 }
 
-// The locks mail delivery agents take on a mailbox, one or more of them at once.
-enum class OtherLock { Flock, Fcntl, Lockf, OpenFileDescription };
-
-bool takeLock(int descriptor, OtherLock kind) {
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  switch (kind) {
-    case OtherLock::Flock:
-      return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-    case OtherLock::Fcntl:
-      return ::fcntl(descriptor, F_SETLK, &whole) == 0;
-    case OtherLock::Lockf:
-      return ::lockf(descriptor, F_TLOCK, 0) == 0;
-    case OtherLock::OpenFileDescription:
-      return ::fcntl(descriptor, F_OFD_SETLK, &whole) == 0;
-  }
-  return false;
-}
-
 struct HolderCase {
   const char* name;
   // Names the case in test listings instead of dumping its bytes.
