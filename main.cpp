@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include <cstdio>
 #include <sstream>
 #include <string_view>
@@ -45,7 +48,8 @@ int main(int argc, char* argv[]) {
   platform::occupyClosedStandardDescriptors();  // before anything is opened
   platform::ignoreBrokenPipes();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const run::RunOptions options{run::exactlyOnceFrom(arguments), run::verboseFrom(arguments)};
+  const run::RunOptions options{run::exactlyOnceFrom(arguments), run::verboseFrom(arguments),
+                                run::keepRunsFrom(arguments)};
   switch (run::commandFrom(arguments)) {
     case run::Command::Help:
       print(stdout, run::helpText());

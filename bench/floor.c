@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // The floor of the benchmark in plain C: the calls of floor.cpp in the same order, with the C
 // library alone behind them, so that a run loads nothing but libc and pays no C++ runtime's
 // start-up. What is left between its run and parmoden's is what the mandated calls allow, and

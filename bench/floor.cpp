@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // The floor of the benchmark: a run that makes exactly the system calls parmoden has to make for
 // a log (see that standard input, output and error are open, ignore broken pipes, Ctrl+Break and
 // the file-size signal, try the console, look at each name of a path before opening it, read the

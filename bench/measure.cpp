@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // Runs one program in the current directory, in a session of its own (so it has no controlling
 // terminal) with standard input and output on /dev/null, and prints its wall, user and system
 // seconds, its peak resident memory in KiB and its exit status. Linked statically and kept small,

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 """Measures what parmoden costs per log byte, against two floor programs that make the same system calls.
 
 The floors make the calls a run has to make and nothing else: floor.cpp is linked as parmoden is,

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 """Generates realistic toss/scan activity logs for the benchmark.
 
 A log is a sequence of mail runs: a separator, the start line, and, when mail came in, a separator,

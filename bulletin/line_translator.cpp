@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "bulletin/line_translator.h"
 
 #include <algorithm>
@@ -78,7 +81,6 @@ char* copyPiece(char* to, std::string_view piece) {
   std::memcpy(to, piece.data(), piece.size());
   return to + piece.size();
 }
-
 
 // Joins the pieces of one bulletin text into the room of the longest string the run can hold,
 // which is kept for the whole run.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 # Warnings for every build; -Werror only where a developer or CI asks for it, so that a packager's
 # or a user's build with another compiler release is not stopped by a warning that release adds.
 option(PARMODEN_WERROR "Treat compiler warnings as errors (developers' and CI builds)" OFF)

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 # The manual pages, gzipped as Debian keeps them, and the examples.
 find_program(PARMODEN_GZIP gzip REQUIRED)
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 # cmake -DGZIP=gzip -DINPUT=file -DOUTPUT=file.gz -P GzipFile.cmake: compresses as Debian does
 # (best compression, no name or time stamp in the header, so the same input gives the same bytes).
 # Makefile generators, unlike Ninja, do not create the output's directory.

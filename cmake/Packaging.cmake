@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 # The Debian package: `cpack -G DEB` in a build directory packs what `cmake --install` installs.
 set(PARMODEN_MAINTAINER "parmoden maintainers <parmoden@example.org>"
     CACHE STRING "Maintainer field of the Debian package")

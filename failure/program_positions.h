@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 #include <array>
@@ -43,6 +46,8 @@ inline constexpr ProgramPosition kRowDupes = 1841;
 inline constexpr ProgramPosition kRowEnd = 1845;
 // Only with --exactly-once: the lines made durable, the record written, the journal removed.
 inline constexpr ProgramPosition kCommitRun = 1880;
+// Only with --keep-runs: the bulletin cut to its last mail runs, after the run's last line.
+inline constexpr ProgramPosition kKeepRuns = 1890;
 
 inline constexpr std::size_t kConfigValueCount = 15;
 
@@ -52,7 +57,7 @@ constexpr ProgramPosition configValue(std::size_t k) {
 }
 
 // Every position of the run, in run order, for the tests and the documentation that list them.
-inline constexpr std::array<ProgramPosition, 44> kAll = {
+inline constexpr std::array<ProgramPosition, 45> kAll = {
     kOpenConfig,     configValue(0),  configValue(1),  configValue(2),  configValue(3),
     configValue(4),  configValue(5),  configValue(6),  configValue(7),  configValue(8),
     configValue(9),  configValue(10), configValue(11), configValue(12), configValue(13),
@@ -61,7 +66,7 @@ inline constexpr std::array<ProgramPosition, 44> kAll = {
     kStartText,      kStartEnd,       kEndText,        kEndEnd,         kTitleText,
     kTitleEnd,       kHeadText,       kHeadEnd,        kRowStart,       kRowNamePad,
     kRowName,        kRowImportedPad, kRowImported,    kRowExportedPad, kRowExported,
-    kRowDupesPad,    kRowDupes,       kRowEnd,         kCommitRun,
+    kRowDupesPad,    kRowDupes,       kRowEnd,         kCommitRun,      kKeepRuns,
 };
 
 constexpr bool inRunOrder() {

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // Any bytes as PARMODEN.CFG: the fifteen values come out within the string limit, or the read
 // stops with "nothing left" or "too long" at the step of the value under way.
 #include <optional>

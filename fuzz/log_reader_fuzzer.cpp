@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // Any bytes as the log: the reader gives exactly the lines of the text before the first Ctrl-Z,
 // from a file as from a pipe, and stops with "too long" at the first line over 32,750 bytes.
 #include "failure/program_positions.h"

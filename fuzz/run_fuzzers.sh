@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 # Runs the fuzz targets side by side, each for a bounded time on a copy of its seeds, and fails on
 # any finding.
 # Usage: fuzz/run_fuzzers.sh BUILD_DIR SECONDS

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // Any bytes as the log, translated into a bulletin in memory under a few sets of colours: one
 // bulletin line per log line while no colour value is longer than three bytes, no line over
 // 32,750 bytes, and nothing from behind the first Ctrl-Z.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "input/open_for_reading.h"
 
 #include "failure/os_error_map.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "once/durable_file.h"
 
 #include "failure/os_error_map.h"
@@ -6,16 +9,11 @@
 namespace parmoden::once {
 namespace {
 
-bool isMissing(const platform::OsOutcome& outcome) {
-  return outcome.refusedWith(platform::os_error::kFileNotFound) ||
-         outcome.refusedWith(platform::os_error::kPathNotFound);
-}
-
 std::optional<std::string> readOpenedSmallFile(platform::FileReader& files,
                                                input::OpenFileList& openFiles,
                                                platform::OsResult<platform::Handle> opened,
                                                std::size_t largestSize) {
-  if (isMissing(opened)) return std::nullopt;
+  if (opened.foundNothing()) return std::nullopt;
   platform::Handle handle = openFiles.listed(opened);
   std::string bytes(largestSize, '\0');
   std::size_t filled = 0;
@@ -47,7 +45,7 @@ std::optional<std::string> readOwnSmallFile(platform::FileSystem& files,
 void writeNewFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
                          const std::string& name, const std::string& bytes) {
   platform::OsResult<platform::Done> removed = files.remove(name);
-  if (!isMissing(removed)) failure::valueOrRaise(removed);
+  if (!removed.foundNothing()) failure::valueOrRaise(removed);
   platform::Handle handle = openFiles.listed(files.create(name));
   std::string_view rest = bytes;
   while (!rest.empty()) {

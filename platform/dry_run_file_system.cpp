@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "platform/dry_run_file_system.h"
 
 #include <cerrno>
@@ -36,6 +39,11 @@ OsResult<Handle> DryRunFileSystem::create(const std::string& path) {
   if (!probed.ok()) return OsResult<Handle>::failureOf(probed);
   created_.insert(path);
   return standIn(DeviceKind::DiskFile);
+}
+
+// A stand-in has no owner to copy, so the creation is judged as any other.
+OsResult<Handle> DryRunFileSystem::createLike(const std::string& path, Handle) {
+  return create(path);
 }
 
 OsResult<Handle> DryRunFileSystem::standIn(DeviceKind kind) {
@@ -129,6 +137,11 @@ OsResult<Done> DryRunFileSystem::remove(const std::string&) {
 
 OsResult<std::string> DryRunFileSystem::workingDirectory() {
   return OsResult<std::string>::success(probe_.currentDirectory());
+}
+
+// A check replaces no file, so the name as written serves.
+OsResult<std::string> DryRunFileSystem::fileBehind(const std::string& path) {
+  return OsResult<std::string>::success(path);
 }
 
 OsResult<Done> DryRunFileSystem::close(Handle handle) {

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 #include <map>
@@ -21,6 +24,7 @@ class DryRunFileSystem final : public FileSystem {
   OsResult<Handle> openForReading(const std::string& path) override;
   OsResult<Handle> openForUpdate(const std::string& path) override;
   OsResult<Handle> create(const std::string& path) override;
+  OsResult<Handle> createLike(const std::string& path, Handle model) override;
   OsResult<FileInfo> describe(Handle handle) override;
   OsResult<Done> setRawMode(Handle handle) override;
   OsResult<bool> inputWaiting(Handle handle) override;
@@ -34,6 +38,7 @@ class DryRunFileSystem final : public FileSystem {
   OsResult<Done> rename(const std::string& from, const std::string& to) override;
   OsResult<Done> remove(const std::string& path) override;
   OsResult<std::string> workingDirectory() override;
+  OsResult<std::string> fileBehind(const std::string& path) override;
   void putBackOnTermination(const PutBack&) override {}
   void keepOnTermination() override {}
   OsResult<Done> lockForAppending(Handle handle, LockWait& wait) override;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 #include <chrono>
@@ -79,6 +82,9 @@ class FileSystem : public FileReader {
   virtual OsResult<Handle> openForUpdate(const std::string& path) = 0;
   // A new file; a name that exists, even as a link to nowhere, is refused.
   virtual OsResult<Handle> create(const std::string& path) = 0;
+  // A new file as create makes it, with the owner, group and permissions of the model's file; a
+  // refusal leaves no file behind.
+  virtual OsResult<Handle> createLike(const std::string& path, Handle model) = 0;
   // A count below the one asked for means the disk took no more.
   virtual OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) = 0;
   // The same write as the system's own call, where this file system's writes are that call, for
@@ -105,6 +111,10 @@ class FileSystem : public FileReader {
   virtual OsResult<Done> rename(const std::string& from, const std::string& to) = 0;
   virtual OsResult<Done> remove(const std::string& path) = 0;
   virtual OsResult<std::string> workingDirectory() = 0;
+  // The path of the file itself that the path leads to, past every symbolic link, looked at by the
+  // rules of shared directories: a rename to it replaces that file and leaves the links as they
+  // are.
+  virtual OsResult<std::string> fileBehind(const std::string& path) = 0;
 
   // From now until keepOnTermination, a signal that ends the process first puts the file back as
   // the put-back says; a kill that cannot be caught leaves that to the next run.

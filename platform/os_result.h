@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 #include <cstddef>
@@ -78,13 +81,16 @@ enum class SystemCall : std::uint8_t {
   Fsync,
   Rename,
   Unlink,
-  Getcwd
+  Getcwd,
+  Fchown,
+  Fchmod
 };
 
 constexpr std::string_view systemCallName(SystemCall call) {
-  constexpr std::string_view kNames[] = {
-      "",      "open",  "fstat", "tcgetattr", "tcsetattr", "poll",  "lseek",  "read",   "write",
-      "close", "flock", "fcntl", "stat",      "ftruncate", "fsync", "rename", "unlink", "getcwd"};
+  constexpr std::string_view kNames[] = {"",       "open",   "fstat",  "tcgetattr", "tcsetattr",
+                                         "poll",   "lseek",  "read",   "write",     "close",
+                                         "flock",  "fcntl",  "stat",   "ftruncate", "fsync",
+                                         "rename", "unlink", "getcwd", "fchown",    "fchmod"};
   return kNames[static_cast<std::size_t>(call)];
 }
 
@@ -139,6 +145,10 @@ struct OsOutcome {
   bool ok() const { return !failed && !hasDeviceError(); }
   // The call itself refused, with this extended error code and no device error.
   bool refusedWith(int code) const { return failed && !hasDeviceError() && osError == code; }
+  // The call found no file, or no directory, under the name.
+  bool foundNothing() const {
+    return refusedWith(os_error::kFileNotFound) || refusedWith(os_error::kPathNotFound);
+  }
 };
 static_assert(sizeof(OsOutcome) == 8);
 

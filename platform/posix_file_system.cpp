@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
@@ -21,6 +24,9 @@ namespace parmoden::platform {
 namespace {
 
 constexpr mode_t kCreateMode = 0666;
+// A copy of a file stays the user's alone until it has that file's owner and permissions.
+constexpr mode_t kPrivateMode = 0600;
+constexpr mode_t kPermissionBits = 07777;
 constexpr int kOpenFlags = O_NOCTTY | O_CLOEXEC;
 
 OsResult<Handle> opened(int descriptor, const std::string& path) {
@@ -30,8 +36,8 @@ OsResult<Handle> opened(int descriptor, const std::string& path) {
   return refusalOfErrno<Handle>(errno, Transfer::Input, SystemCall::Open);
 }
 
-int openFile(const std::string& path, int flags) {
-  return retryInterrupted([&] { return ::open(path.c_str(), flags | kOpenFlags, kCreateMode); });
+int openFile(const std::string& path, int flags, mode_t mode = kCreateMode) {
+  return retryInterrupted([&] { return ::open(path.c_str(), flags | kOpenFlags, mode); });
 }
 
 // The open of an existing file, past the rules of shared directories: a name there that was no
@@ -88,6 +94,32 @@ OsResult<Handle> PosixFileSystem::openForUpdate(const std::string& path) {
 
 OsResult<Handle> PosixFileSystem::create(const std::string& path) {
   return opened(openFile(path, O_RDWR | O_CREAT | O_EXCL), path);
+}
+
+namespace {
+
+// The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
+OsOutcome giveOwnerAndMode(int descriptor, const struct stat& model) {
+  if (::fchown(descriptor, model.st_uid, model.st_gid) != 0)
+    return outcomeOfErrno(errno, Transfer::Output, SystemCall::Fchown);
+  if (::fchmod(descriptor, model.st_mode & kPermissionBits) != 0)
+    return outcomeOfErrno(errno, Transfer::Output, SystemCall::Fchmod);
+  return OsOutcome{};
+}
+
+}  // namespace
+
+OsResult<Handle> PosixFileSystem::createLike(const std::string& path, Handle model) {
+  struct stat modelInfo {};
+  if (::fstat(model, &modelInfo) != 0)
+    return refusalOfErrno<Handle>(errno, Transfer::Input, SystemCall::Fstat);
+  OsResult<Handle> created = opened(openFile(path, O_RDWR | O_CREAT | O_EXCL, kPrivateMode), path);
+  if (created.failed) return created;
+  OsOutcome given = giveOwnerAndMode(created.value, modelInfo);
+  if (!given.failed) return created;
+  ::unlink(path.c_str());
+  ::close(created.value);
+  return OsResult<Handle>::failureOf(given);
 }
 
 OsResult<FileInfo> PosixFileSystem::describe(Handle handle) {
@@ -281,6 +313,15 @@ OsResult<Done> PosixFileSystem::remove(const std::string& path) {
     return refusalOfErrno<Done>(errno, Transfer::Output, SystemCall::Unlink);
   }
   return OsResult<Done>::success();
+}
+
+OsResult<std::string> PosixFileSystem::fileBehind(const std::string& path) {
+  OsResult<LookedAtPath> looked = lookBeforeOpening(path, Access::ReadWrite);
+  if (looked.failed) return OsResult<std::string>::failureOf(looked);
+  if (!looked.value.file) {
+    return OsResult<std::string>::refusal(notFoundCode(path), {SystemCall::Stat, ENOENT});
+  }
+  return OsResult<std::string>::success(looked.value.end);
 }
 
 OsResult<bool> PosixFileSystem::pathLeadsTo(const std::string& path, FileIdentity identity) {

@@ -1,7 +1,12 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "run/command_line.h"
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +27,10 @@ constexpr std::array<std::string_view, 2> kModifiers = {kExactlyOnce, kVerbose};
 
 constexpr std::string_view kValueSign = "=";
 
+// The same, with a count of mail runs as its own next argument or after "=".
+constexpr std::string_view kKeepRuns = "--keep-runs";
+constexpr std::string_view kKeepRunsJoined = "--keep-runs=";
+
 std::optional<Command> optionCommand(std::string_view argument) {
   for (const auto& [option, command] : kOptions) {
     if (argument == option) return command;
@@ -29,20 +38,51 @@ std::optional<Command> optionCommand(std::string_view argument) {
   return std::nullopt;
 }
 
+// Decimal digits alone, from 1 up; a count too large to hold is no count either.
+std::optional<std::size_t> runCount(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  std::size_t count = 0;
+  for (char digit : text) {
+    std::size_t value = static_cast<std::size_t>(digit - '0');
+    if (count > (std::numeric_limits<std::size_t>::max() - value) / 10) return std::nullopt;
+    count = count * 10 + value;
+  }
+  if (count == 0) return std::nullopt;
+  return count;
+}
+
+// Every --keep-runs among the options, with what stands for its count: an argument of its own, or
+// nothing when the arguments end first.
+template <typename Each>
+void forEachKeepRuns(std::span<const std::string_view> arguments, Each each) {
+  for (std::size_t i = 0; i < arguments.size() && arguments[i] != kEndOfOptions; ++i) {
+    if (arguments[i].starts_with(kKeepRunsJoined)) {
+      each(runCount(arguments[i].substr(kKeepRunsJoined.size())));
+    } else if (arguments[i] == kKeepRuns) {
+      each(i + 1 < arguments.size() ? runCount(arguments[++i]) : std::nullopt);
+    }
+  }
+}
+
 bool isModifier(std::string_view argument) {
   return std::find(kModifiers.begin(), kModifiers.end(), argument) != kModifiers.end();
 }
 
-bool isKnownOption(std::string_view argument) {
-  return isModifier(argument) || optionCommand(argument).has_value();
+bool isKeepRunsOption(std::string_view argument) {
+  return argument == kKeepRuns || argument.starts_with(kKeepRunsJoined);
 }
 
-// The arguments before "--" that begin with "-".
+bool isKnownOption(std::string_view argument) {
+  return isModifier(argument) || isKeepRunsOption(argument) || optionCommand(argument).has_value();
+}
+
+// The arguments before "--" that begin with "-"; the count behind --keep-runs is its own.
 std::vector<std::string_view> optionsAmong(std::span<const std::string_view> arguments) {
   std::vector<std::string_view> options;
-  for (std::string_view argument : arguments) {
-    if (argument == kEndOfOptions) break;
-    if (argument.starts_with('-')) options.push_back(argument);
+  for (std::size_t i = 0; i < arguments.size() && arguments[i] != kEndOfOptions; ++i) {
+    if (arguments[i].starts_with('-')) options.push_back(arguments[i]);
+    if (arguments[i] == kKeepRuns) ++i;
   }
   return options;
 }
@@ -69,6 +109,14 @@ Command commandFrom(std::span<const std::string_view> arguments) {
   return Command::Run;
 }
 
+std::optional<std::size_t> keepRunsFrom(std::span<const std::string_view> arguments) {
+  std::optional<std::size_t> last;
+  forEachKeepRuns(arguments, [&](std::optional<std::size_t> count) {
+    if (count) last = count;
+  });
+  return last;
+}
+
 bool exactlyOnceFrom(std::span<const std::string_view> arguments) {
   return given(arguments, kExactlyOnce);
 }
@@ -77,21 +125,35 @@ bool verboseFrom(std::span<const std::string_view> arguments) {
   return given(arguments, kVerbose);
 }
 
+// An option none of the program's, or a --keep-runs without a count of runs behind it.
 std::optional<std::string_view> refusedOptionFrom(std::span<const std::string_view> arguments) {
-  for (std::string_view option : optionsAmong(arguments)) {
-    if (!isKnownOption(option)) return option;
+  for (std::size_t i = 0; i < arguments.size() && arguments[i] != kEndOfOptions; ++i) {
+    std::string_view argument = arguments[i];
+    if (argument == kKeepRuns) {
+      if (i + 1 == arguments.size() || !runCount(arguments[++i])) return argument;
+    } else if (argument.starts_with(kKeepRunsJoined)) {
+      if (!runCount(argument.substr(kKeepRunsJoined.size()))) return argument;
+    } else if (argument.starts_with('-') && !isKnownOption(argument)) {
+      return argument;
+    }
   }
   return std::nullopt;
 }
 
 std::string usageText() {
-  return "Usage: parmoden [--exactly-once] [--verbose] [--check | --help | --version]\n";
+  return "Usage: parmoden [--exactly-once] [--keep-runs N] [--verbose]"
+         " [--check | --help | --version]\n";
 }
 
 std::string refusalText(std::string_view refusedOption) {
-  std::string text = "parmoden: unknown option '" + std::string(refusedOption) + "'";
-  if (std::optional<std::string_view> option = optionGivenAValue(refusedOption))
-    text += ": '" + std::string(*option) + "' takes no value";
+  std::string text;
+  if (isKeepRunsOption(refusedOption)) {
+    text = "parmoden: " + std::string(kKeepRuns) + " takes a whole number of mail runs from 1 up";
+  } else {
+    text = "parmoden: unknown option '" + std::string(refusedOption) + "'";
+    if (std::optional<std::string_view> option = optionGivenAValue(refusedOption))
+      text += ": '" + std::string(*option) + "' takes no value";
+  }
   return text + "\n" + usageText() + "Try 'parmoden --help' for more information.\n";
 }
 
@@ -104,6 +166,9 @@ std::string helpText() {
          "                  configuration took, and append all of a run's lines or\n"
          "                  none: a failed or killed run is taken back (keeps\n"
          "                  PARMODEN.POS here and a journal beside the bulletin)\n"
+         "  --keep-runs N   after a good run, keep only the bulletin's last N mail\n"
+         "                  runs and the text before its first run; the older runs\n"
+         "                  are dropped (N from 1 up)\n"
          "  --verbose       after a good run, say on standard error how many log lines\n"
          "                  and bytes went from which log into which bulletin\n"
          "  --check         show the fifteen configuration values and what a run would\n"

@@ -1,5 +1,9 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +27,9 @@ bool verboseFrom(std::span<const std::string_view> arguments);
 
 // The first option that is none of the program's, as it was typed, or nothing.
 std::optional<std::string_view> refusedOptionFrom(std::span<const std::string_view> arguments);
+// The N of --keep-runs N (or --keep-runs=N), the last one given; commandFrom gives the usage when
+// an N is not a whole number from 1 up.
+std::optional<std::size_t> keepRunsFrom(std::span<const std::string_view> arguments);
 
 std::string helpText();
 std::string versionText();

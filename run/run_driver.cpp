@@ -1,7 +1,11 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "run/run_driver.h"
 
 #include <new>
 
+#include "bulletin/bulletin_trim.h"
 #include "bulletin/line_translator.h"
 #include "failure/failure_report.h"
 #include "failure/os_error_map.h"
@@ -76,6 +80,11 @@ void RunSteps::finishRun() {
   atStep(position::kCommitRun, [&] { once_.commit(log_, bulletin_); });
 }
 
+std::size_t RunSteps::keepLastRuns(std::size_t runs) {
+  return atStep(position::kKeepRuns,
+                [&] { return bulletin::keepLastMailRuns(files_, openFiles_, bulletin_, runs); });
+}
+
 namespace {
 
 RunSummary summaryOf(RunSteps& steps, const config::BulletinConfig& config, RunOptions options) {
@@ -99,6 +108,10 @@ void runSteps(RunSteps& steps, platform::Console& console, RunOptions options) {
   if (options.exactlyOnce) steps.finishRun();
   std::optional<RunSummary> summary;
   if (options.verbose) summary = summaryOf(steps, config, options);
+  if (options.keepRuns) {
+    std::size_t dropped = steps.keepLastRuns(*options.keepRuns);
+    if (summary) summary->droppedRuns = dropped;
+  }
   steps.endRun();
   if (summary) console.showSummary(summaryLine(*summary));
 }

@@ -1,5 +1,9 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -19,6 +23,8 @@ struct RunOptions {
   bool exactlyOnce = false;
   // A good run tells what it took and appended (--verbose).
   bool verbose = false;
+  // After a good run the bulletin keeps only its last so many mail runs (--keep-runs N).
+  std::optional<std::size_t> keepRuns = std::nullopt;
 };
 
 // The steps of one run, each at its own program position. The run takes them all in order; a
@@ -58,6 +64,9 @@ class RunSteps {
   std::optional<std::uint64_t> bulletinGrowth();
   // With --exactly-once: the run's lines and how far it read are kept, for good.
   void finishRun();
+  // With --keep-runs, after the run's last line and its commit: the older mail runs are dropped.
+  // Gives how many runs were dropped.
+  std::size_t keepLastRuns(std::size_t runs);
   // With --exactly-once: after a failure, the bulletin is put back as it was before the run.
   void putBackAfterFailure() noexcept { once_.putBackAfterFailure(bulletin_); }
   once::ExactlyOnce& exactlyOnce() { return once_; }

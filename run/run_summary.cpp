@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "run/run_summary.h"
 
 namespace parmoden::run {
@@ -33,6 +36,8 @@ std::string summaryLine(const RunSummary& summary) {
   // Each option that changes what a run takes from the log or keeps in the bulletin adds its
   // clause here, in the order of the run's steps.
   if (summary.skippedLogBytes) line += skippedClause(*summary.skippedLogBytes);
+  if (summary.droppedRuns)
+    line += "; " + counted(*summary.droppedRuns, "older mail run") + " dropped";
   return line;
 }
 

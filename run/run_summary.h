@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,8 @@ struct RunSummary {
   std::optional<std::uint64_t> bulletinGrowth;
   // With --exactly-once: the bytes at the log's start that an earlier run had appended.
   std::optional<std::uint64_t> skippedLogBytes;
+  // With --keep-runs: the older mail runs the bulletin no longer holds.
+  std::optional<std::uint64_t> droppedRuns = std::nullopt;
 };
 
 // One line, without its line end.

@@ -1,8 +1,10 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 # Drives the shipped event script with the built parmoden through a BBS's mail cycle in a scratch
-# directory: mail runs that add to the log or start a new one, a failure and a kill between them;
-# at the end the bulletin holds every mail run's lines once, in order. Then the shipped logrotate
-# snippet on a bulletin past its size.
+# directory: mail runs that add to the log or start a new one, a failure, a trim that is refused
+# and a kill between them; at the end the bulletin holds the last mail runs that the script keeps,
+# each once, in order. Then the shipped logrotate snippet on a bulletin past its size.
 # Usage: event-script-test.sh EXAMPLE_DIR PARMODEN_BINARY
 set -u
 example=$(realpath "$1")
@@ -77,7 +79,18 @@ grep -q 'the bulletin is as it was' "$scratch/event.err" || fail "a failed call 
 truncate -s -32753 "$log"
 record <"$scratch/run13.log"
 expect_status 0 "the mended log"
-# 5. A long mail run, and parmoden killed while it appends; the next call takes it back and
+# 5. Something lies under the new bulletin's name, so the older runs cannot be dropped: the call
+#    keeps the run's lines and says so, and the next call drops the older runs.
+mkdir "$bulletin-new"
+mail_run 15 | tee -a "$log" | record
+expect_status 75 "a refused trim"
+grep -q 'after appending these lines' "$scratch/event.err" ||
+  fail "a refused trim said: $(cat "$scratch/event.err")"
+[ "$(grep -c 'Started at' "$bulletin")" -gt 7 ] || fail "a refused trim dropped runs"
+rmdir "$bulletin-new"
+expect_status 0 "the call after the refused trim"
+[ "$(grep -c 'Started at' "$bulletin")" -eq 7 ] || fail "the bulletin does not keep 7 mail runs"
+# 6. A long mail run, and parmoden killed while it appends; the next call takes it back and
 #    appends the run once.
 i=0
 while [ "$i" -lt 300 ]; do mail_run 14; i=$((i + 1)); done | tee -a "$log" | record
@@ -95,14 +108,17 @@ status=$?
 [ "$status" -eq 137 ] || [ "$status" -eq 0 ] || fail "killed call: exit status $status"
 expect_status 0 "the call after the kill"
 
-# The bulletin holds what one plain run over all the mail runs gives, from an empty bulletin.
+# The bulletin holds what one run over all the mail runs gives from an empty bulletin, with as many
+# runs kept as the script keeps.
 plain=$scratch/plain
 mkdir "$plain"
 cp "$example/PARMODEN.CFG" "$plain/"
 cp "$scratch/all.log" "$plain/toss.log"
-(cd "$plain" && "$binary" </dev/null >/dev/null 2>&1) || fail "the plain run failed"
-cmp -s "$plain/bulletin.bbs" "$bulletin" || fail "the bulletin does not hold every mail run once"
+(cd "$plain" && "$binary" --keep-runs 7 </dev/null >/dev/null 2>&1) || fail "the plain run failed"
+cmp -s "$plain/bulletin.bbs" "$bulletin" || fail "the bulletin does not hold the last mail runs once"
+[ "$(grep -c 'Started at' "$bulletin")" -eq 7 ] || fail "the bulletin does not keep 7 mail runs"
 [ ! -e "$bulletin-journal" ] || fail "a journal was left beside the bulletin"
+[ ! -e "$bulletin-new" ] || fail "a new bulletin was left beside the bulletin"
 
 # logrotate rotates a bulletin past 64 KiB and leaves an empty one in its place.
 rotated=$scratch/rotated

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 # Builds parmoden, runs it on a fresh copy of example/ and shows the bulletin it appended
 # in its colours. Needs only what the build needs; the tree has no tests.
 set -euo pipefail

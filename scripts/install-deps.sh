@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that one purpose needs, when any is missing:
 #   install-deps.sh build     what building parmoden and atxcat needs (scripts/example.sh)
 #   install-deps.sh package   that and what building the Debian package needs

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 # Builds the Debian package, checks its contents and metadata, has lintian judge it (any error or
 # warning tag fails), and installs into a temporary prefix to run the installed parmoden on a copy
 # of the installed example. Quiet unless something is wrong.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 """Prints each test that ctest skipped, with the reason the test gave, from ctest's JUnit file.
 
 Usage: skipped_tests.py JUNIT_XML

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 # Builds every tree the developers and CI test, warnings as errors, and runs all their tests: each
 # CMake build type with g++ and with clang++, clang++ under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a minute of fuzzing for the fuzz targets side by side, and the

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 """Opens atxcat's web pages in a real browser and holds them against a renderer we did not write.
 
 Usage: page_test.py CHECK ATXCAT EXAMPLE_BULLETIN WORK_DIRECTORY

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 # Draws display files with ansilove's PCBoard reader and atxcat's ANSI files of them with its ANSI
 # reader: the two pictures must match pixel for pixel. ansilove is a third-party renderer, so
 # this checks atxcat against a reading of the codes that is not ours.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "bulletin/bulletin_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // The numbers a sysop reads about (the meanings --check gives, the README's tables) must follow the
 // numbers the program reports.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // Makes every platform call of a complete run fail in turn, in every way a call can fail, and
 // checks the report, the bulletin and the closing of the files after each.
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The parmoden developers
+# SPDX-License-Identifier: MIT
 # Fails when a source file includes a header of a folder that its own folder may not depend on.
 # Run as: cmake -DSOURCE_DIR=<project> -DLAYER_ORDER=<build>/layer_order.cmake -P include_order.cmake
 # The layers and what each may include, as the build's DEPENDS lists give them.

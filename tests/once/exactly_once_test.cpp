@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // A run under --exactly-once: only the log's new lines, and all of a run's lines or none, whatever
 // call fails and whatever the log became since the last run.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "platform/dry_run_file_system.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,19 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -18,7 +23,9 @@
 namespace parmoden::platform {
 namespace {
 
+using testing::OtherLock;
 using testing::readFile;
+using testing::takeLock;
 using testing::TemporaryDirectory;
 using testing::writeFile;
 using namespace std::chrono_literals;
@@ -141,26 +148,6 @@ TEST(PosixFileSystem, LockWaitsForTheRunHoldingItAndGivesUpAfterItsBound) {
       << "the lock is free once its holder closes";
   release.join();
   EXPECT_TRUE(waiter.close(wanted).ok());
-}
-
-// The locks other programs take on a file they append to: mail delivery agents take more than one.
-enum class OtherLock { Flock, Fcntl, Lockf, OpenFileDescription };
-
-bool takeLock(int descriptor, OtherLock kind) {
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  switch (kind) {
-    case OtherLock::Flock:
-      return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-    case OtherLock::Fcntl:
-      return ::fcntl(descriptor, F_SETLK, &whole) == 0;
-    case OtherLock::Lockf:
-      return ::lockf(descriptor, F_TLOCK, 0) == 0;
-    case OtherLock::OpenFileDescription:
-      return ::fcntl(descriptor, F_OFD_SETLK, &whole) == 0;
-  }
-  return false;
 }
 
 class RecordingLockWaits final : public LockWaitObserver {
@@ -310,6 +297,115 @@ TEST(PosixFileSystem, PathLeadsToTheFileUntilAnotherTakesItsName) {
   EXPECT_TRUE(leads(dir / "b.bbs.1"));
   EXPECT_EQ(files.pathLeadsTo((dir / "b.bbs/x").string(), held).cause.callName(), "stat");
   EXPECT_TRUE(files.close(handle).ok());
+}
+
+class UmaskDuringTest {
+ public:
+  explicit UmaskDuringTest(mode_t mask) : before_(::umask(mask)) {}
+  UmaskDuringTest(const UmaskDuringTest&) = delete;
+  UmaskDuringTest& operator=(const UmaskDuringTest&) = delete;
+  ~UmaskDuringTest() { ::umask(before_); }
+
+ private:
+  mode_t before_;
+};
+
+struct stat statOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+// Whatever the umask, and with another user's owner and group when root makes it.
+TEST(PosixFileSystem, CreateLikeGivesTheNewFileTheModelsOwnerGroupAndPermissions) {
+  TemporaryDirectory dir;
+  PosixFileSystem files;
+  const bool root = ::geteuid() == 0;
+  const UmaskDuringTest umask(077);
+  for (mode_t mode : {mode_t{0666}, mode_t{0640}, mode_t{0604}, mode_t{02664}}) {
+    SCOPED_TRACE(mode);
+    const std::filesystem::path model = dir / "model";
+    const std::filesystem::path copy = dir / "copy";
+    writeFile(model, "old");
+    ASSERT_EQ(::chmod(model.c_str(), mode), 0);
+    if (root) {
+      ASSERT_EQ(::chown(model.c_str(), 65534, 65533), 0);
+    }
+    Handle modelHandle = files.openForReading(model.string()).value;
+    OsResult<Handle> created = files.createLike(copy.string(), modelHandle);
+    ASSERT_FALSE(created.failed);
+    ASSERT_EQ(files.write(created.value, "new", 3).value, 3u);
+    EXPECT_TRUE(files.close(created.value).ok());
+    EXPECT_TRUE(files.close(modelHandle).ok());
+    struct stat made = statOf(copy);
+    struct stat wanted = statOf(model);
+    EXPECT_EQ(made.st_mode, wanted.st_mode);
+    EXPECT_EQ(made.st_uid, wanted.st_uid);
+    EXPECT_EQ(made.st_gid, wanted.st_gid);
+    EXPECT_EQ(readFile(copy), "new");
+    std::filesystem::remove(copy);
+  }
+}
+
+// A name that is taken, even by a link, is refused without a change to what it names; an owner
+// that the user may not give leaves no file behind.
+TEST(PosixFileSystem, CreateLikeRefusedLeavesNoFileAndChangesNone) {
+  TemporaryDirectory dir;
+  PosixFileSystem files;
+  writeFile(dir / "model", "model");
+  writeFile(dir / "taken", "taken");
+  writeFile(dir / "target", "target");
+  ASSERT_EQ(::symlink("target", (dir / "link").c_str()), 0);
+  Handle model = files.openForReading((dir / "model").string()).value;
+  EXPECT_EQ(files.createLike((dir / "taken").string(), model).osError, os_error::kFileExists);
+  EXPECT_EQ(files.createLike((dir / "link").string(), model).osError, os_error::kFileExists);
+  EXPECT_EQ(readFile(dir / "taken"), "taken");
+  EXPECT_EQ(readFile(dir / "target"), "target");
+  EXPECT_TRUE(files.close(model).ok());
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a model of another user's";
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  ASSERT_EQ(::chown((dir / "model").c_str(), 65533, 65533), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    PosixFileSystem asUser;
+    Handle theirs = asUser.openForReading((dir / "model").string()).value;
+    OsResult<Handle> created = asUser.createLike((dir / "copy").string(), theirs);
+    ::_exit(created.failed && created.cause.callName() == "fchown" &&
+                    created.osError == os_error::kAccessDenied
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(std::filesystem::exists(dir / "copy"));
+}
+
+// A rename to what it gives replaces the file itself, behind every link on the way, relative or
+// absolute, of the last name or of a directory.
+TEST(PosixFileSystem, FileBehindIsTheFileAtTheEndOfEveryLink) {
+  TemporaryDirectory dir;
+  std::filesystem::create_directories(dir / "real" / "text");
+  writeFile(dir / "real" / "text" / "b.bbs", "bulletin");
+  ASSERT_EQ(::symlink("real/text", (dir / "text").c_str()), 0);
+  ASSERT_EQ(::symlink("b.bbs", (dir / "real" / "text" / "relative").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "real" / "text" / "relative").c_str(), (dir / "absolute").c_str()), 0);
+  ASSERT_EQ(::symlink("absolute", (dir / "chain").c_str()), 0);
+  PosixFileSystem files;
+  for (const std::filesystem::path& path :
+       {dir / "real" / "text" / "b.bbs", dir / "text" / "b.bbs", dir / "text" / "relative",
+        dir / "absolute", dir / "chain"}) {
+    SCOPED_TRACE(path);
+    OsResult<std::string> behind = files.fileBehind(path.string());
+    ASSERT_FALSE(behind.failed);
+    EXPECT_FALSE(S_ISLNK(statOf(behind.value).st_mode)) << behind.value;
+    EXPECT_TRUE(std::filesystem::equivalent(behind.value, dir / "real" / "text" / "b.bbs"));
+  }
+  EXPECT_TRUE(S_ISLNK(statOf(dir / "chain").st_mode));
+  ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
+  EXPECT_EQ(files.fileBehind((dir / "dangling").string()).osError, os_error::kFileNotFound);
+  EXPECT_EQ(files.fileBehind((dir / "none").string()).osError, os_error::kFileNotFound);
 }
 
 TEST(PosixFileSystem, AppendingAtTheEndWritesBehindWhatOthersAppended) {

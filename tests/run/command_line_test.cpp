@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "run/command_line.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +86,47 @@ TEST(CommandLine, TheRefusalNamesTheFirstOptionThatIsNoneOfOurs) {
                   .starts_with("parmoden: unknown option '--exactly-once=1': '--exactly-once' "
                                "takes no value\n"));
   EXPECT_TRUE(refusalText("--colour=9").starts_with("parmoden: unknown option '--colour=9'\n"));
+}
+
+// A count that is not a whole number from 1 up gets the usage, so a mistyped one never trims.
+TEST(CommandLine, KeepRunsTakesACountOfItsOwnOrAfterAnEqualsSign) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    Command command;
+    std::optional<std::size_t> keepRuns;
+  };
+  for (const Case& c : {
+           Case{{}, Command::Run, std::nullopt},
+           Case{{"--keep-runs", "7"}, Command::Run, 7},
+           Case{{"--keep-runs=7"}, Command::Run, 7},
+           Case{{"--keep-runs", "1"}, Command::Run, 1},
+           Case{{"--keep-runs", "007"}, Command::Run, 7},
+           Case{{"--keep-runs", "3", "--exactly-once", "--check"}, Command::Check, 3},
+           Case{{"--exactly-once", "--keep-runs", "3", "node7"}, Command::Run, 3},
+           Case{{"--keep-runs", "2", "--keep-runs=5"}, Command::Run, 5},
+           Case{{"--keep-runs", "18446744073709551615"}, Command::Run, 18446744073709551615u},
+           Case{{"--", "--keep-runs", "0"}, Command::Run, std::nullopt},
+           Case{{"--keep-runs"}, Command::Usage, std::nullopt},
+           Case{{"--keep-runs", "0"}, Command::Usage, std::nullopt},
+           Case{{"--keep-runs=0"}, Command::Usage, std::nullopt},
+           Case{{"--keep-runs", "-3"}, Command::Usage, std::nullopt},
+           Case{{"--keep-runs", "+3"}, Command::Usage, std::nullopt},
+           Case{{"--keep-runs", "3x"}, Command::Usage, std::nullopt},
+           Case{{"--keep-runs", " 3"}, Command::Usage, std::nullopt},
+           Case{{"--keep-runs", ""}, Command::Usage, std::nullopt},
+           Case{{"--keep-runs="}, Command::Usage, std::nullopt},
+           Case{{"--keep-runs", "18446744073709551616"}, Command::Usage, std::nullopt},
+           Case{{"--keep-runs", "--check"}, Command::Usage, std::nullopt},
+           Case{{"--keep-runs", "--", "3"}, Command::Usage, std::nullopt},
+           Case{{"--keep-runs", "3", "--keep-runs", "x"}, Command::Usage, std::nullopt},
+           Case{{"--keep-run", "3"}, Command::Usage, std::nullopt},
+           Case{{"--keep-runs3"}, Command::Usage, std::nullopt},
+       }) {
+    EXPECT_EQ(commandFrom(c.arguments), c.command) << ::testing::PrintToString(c.arguments);
+    if (c.command != Command::Usage) {
+      EXPECT_EQ(keepRunsFrom(c.arguments), c.keepRuns) << ::testing::PrintToString(c.arguments);
+    }
+  }
 }
 
 }  // namespace

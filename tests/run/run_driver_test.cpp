@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "run/run_driver.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +251,15 @@ TEST(RunSummary, CountsTakeTheirPluralAndAnUntoldGrowthIsLeftOut) {
                                    .skippedLogBytes = 1}),
             "parmoden: 1 line (1 byte) from a.log appended to b.bbs; the log's first 1 byte "
             "skipped as already appended");
+  EXPECT_EQ(summaryLine(RunSummary{.logPath = "a.log",
+                                   .bulletinPath = "b.bbs",
+                                   .lines = 2,
+                                   .logBytes = 9,
+                                   .bulletinGrowth = 40,
+                                   .skippedLogBytes = std::nullopt,
+                                   .droppedRuns = 3}),
+            "parmoden: 2 lines (9 bytes) from a.log appended to b.bbs, which grew by 40 bytes; 3 "
+            "older mail runs dropped");
 }
 
 }  // namespace

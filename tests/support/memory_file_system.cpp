@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "memory_file_system.h"
 
 #include <algorithm>
@@ -27,7 +30,7 @@ OsOutcome refusal(int osError) {
 }  // namespace
 
 std::string nameOf(CallKind kind) {
-  static constexpr std::array<const char*, 22> kNames = {"open",
+  static constexpr std::array<const char*, 24> kNames = {"open",
                                                          "openForUpdate",
                                                          "create",
                                                          "describe",
@@ -48,14 +51,16 @@ std::string nameOf(CallKind kind) {
                                                          "workingDirectory",
                                                          "pathLeadsTo",
                                                          "append",
-                                                         "writeAtPosition"};
+                                                         "writeAtPosition",
+                                                         "createLike",
+                                                         "fileBehind"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
 bool Call::mayChangeFiles() const {
-  return kind == CallKind::Create || kind == CallKind::Write || kind == CallKind::SetRawMode ||
-         kind == CallKind::OpenForUpdate || kind == CallKind::Truncate ||
-         kind == CallKind::Rename || kind == CallKind::Remove;
+  return kind == CallKind::Create || kind == CallKind::CreateLike || kind == CallKind::Write ||
+         kind == CallKind::SetRawMode || kind == CallKind::OpenForUpdate ||
+         kind == CallKind::Truncate || kind == CallKind::Rename || kind == CallKind::Remove;
 }
 
 std::size_t MemoryFileSystem::callsOf(CallKind kind) const {
@@ -69,9 +74,13 @@ std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
   if (recordsCalls) calls.push_back(std::move(call));
   shortenThisWrite_ = false;
   deviceErrorThisCall_ = false;
+  if (killed) return refusal(os_error::kInvalidFunction);
   if (refusedKind == kind) return refusal(os_error::kAccessDenied);
   if (!injected || injected->callNumber != callCount) return std::nullopt;
   switch (injected->fault) {
+    case Fault::Kill:
+      killed = true;
+      throw Killed{};
     case Fault::Refuse:
       return refusal(injected->code);
     case Fault::WriteShort:
@@ -119,6 +128,11 @@ std::string MemoryFileSystem::keyOf(const std::string& path) {
   return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
 }
 
+bool MemoryFileSystem::isOpen(const std::string& path) const {
+  return std::any_of(open_.begin(), open_.end(),
+                     [&](const auto& handle) { return handle.second.path == path; });
+}
+
 std::string MemoryFileSystem::fileOf(platform::Handle handle) const {
   auto found = open_.find(handle);
   return found == open_.end() ? std::string() : found->second.path;
@@ -145,6 +159,21 @@ OsResult<platform::Handle> MemoryFileSystem::openForUpdate(const std::string& pa
 
 OsResult<platform::Handle> MemoryFileSystem::create(const std::string& path) {
   if (auto fault = begin({CallKind::Create, path, {}})) {
+    return OsResult<platform::Handle>::failureOf(*fault);
+  }
+  if (!directories.contains(directoryOf(path))) {
+    return finish(OsResult<platform::Handle>::refusal(os_error::kPathNotFound));
+  }
+  if (files.contains(path))
+    return finish(OsResult<platform::Handle>::refusal(os_error::kFileExists));
+  files[path];
+  return finish(handOut(path));
+}
+
+// The files keep no owner or permissions; the model's file is recorded with the call.
+OsResult<platform::Handle> MemoryFileSystem::createLike(const std::string& path,
+                                                        platform::Handle model) {
+  if (auto fault = begin({CallKind::CreateLike, path, {}, fileOf(model)})) {
     return OsResult<platform::Handle>::failureOf(*fault);
   }
   if (!directories.contains(directoryOf(path))) {
@@ -323,6 +352,9 @@ OsResult<Done> MemoryFileSystem::rename(const std::string& fromName, const std::
   const std::string to = keyOf(toName);
   auto found = files.find(from);
   if (found == files.end()) return finish(OsResult<Done>::failureOf(refusalOfMissing(from)));
+  // Handles on the file that the name led to keep that file, as on Linux.
+  if (files.contains(to) && isOpen(to)) replaceUnderHandles(to, std::nullopt);
+  found = files.find(from);
   std::string bytes = std::move(found->second);
   files.erase(found);
   files[to] = std::move(bytes);
@@ -340,6 +372,15 @@ OsResult<Done> MemoryFileSystem::remove(const std::string& name) {
   if (files.erase(path) == 0) return finish(OsResult<Done>::failureOf(refusalOfMissing(path)));
   inodes_.erase(path);
   return finish(OsResult<Done>::success());
+}
+
+// The files have no links: every name leads to itself.
+OsResult<std::string> MemoryFileSystem::fileBehind(const std::string& path) {
+  if (auto fault = begin({CallKind::FileBehind, path, {}}))
+    return OsResult<std::string>::failureOf(*fault);
+  if (!files.contains(keyOf(path)))
+    return finish(OsResult<std::string>::failureOf(refusalOfMissing(keyOf(path))));
+  return finish(OsResult<std::string>::success(path));
 }
 
 OsResult<std::string> MemoryFileSystem::workingDirectory() {

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 #include <cstddef>
@@ -39,6 +42,8 @@ enum class CallKind {
   PathLeadsTo,
   AppendAtEnd,
   WriteAtPosition,
+  CreateLike,
+  FileBehind,
 };
 
 // One call of the file services, as a test wants to see it.
@@ -62,7 +67,10 @@ std::string nameOf(CallKind kind);
 // unless a fuzzer turns that off. The file system also answers a dry run's probes.
 class MemoryFileSystem final : public platform::FileSystem, public platform::FileProbe {
  public:
-  enum class Fault { Refuse, WriteShort, DeviceErrorOnSuccess };
+  // Kill ends the run at that call, before it takes place: the call throws Killed, and every call
+  // after it is refused and changes nothing, until the test sets killed back.
+  enum class Fault { Refuse, WriteShort, DeviceErrorOnSuccess, Kill };
+  struct Killed {};
 
   struct InjectedFault {
     std::size_t callNumber;  // 1-based, counting every call
@@ -88,6 +96,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   bool recordsCalls = true;
 
   std::optional<InjectedFault> injected;
+  bool killed = false;
   // Every call of this kind is refused as access denied, besides the injected fault.
   std::optional<CallKind> refusedKind;
   std::size_t callCount = 0;
@@ -99,6 +108,8 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   platform::OsResult<platform::Handle> openForReading(const std::string& path) override;
   platform::OsResult<platform::Handle> openForUpdate(const std::string& path) override;
   platform::OsResult<platform::Handle> create(const std::string& path) override;
+  platform::OsResult<platform::Handle> createLike(const std::string& path,
+                                                  platform::Handle model) override;
   platform::OsResult<platform::FileInfo> describe(platform::Handle handle) override;
   platform::OsResult<platform::Done> setRawMode(platform::Handle handle) override;
   platform::OsResult<bool> inputWaiting(platform::Handle handle) override;
@@ -116,6 +127,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
                                             const std::string& to) override;
   platform::OsResult<platform::Done> remove(const std::string& path) override;
   platform::OsResult<std::string> workingDirectory() override;
+  platform::OsResult<std::string> fileBehind(const std::string& path) override;
   void putBackOnTermination(const platform::PutBack& putBack) override { armedPutBack = putBack; }
   void keepOnTermination() override { armedPutBack.reset(); }
   platform::OsResult<platform::Done> lockForAppending(platform::Handle handle,
@@ -136,6 +148,9 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
     files[path] = std::move(bytes);
     inodes_.erase(path);
   }
+  // Puts a new file under the name, or none, while the handles on the old file keep it as the
+  // path with kRemoved behind it, as a rotation does.
+  void replaceUnderHandles(const std::string& path, const std::optional<std::string>& bytes);
   std::size_t openHandleCount() const { return open_.size(); }
   std::vector<std::string> openedPaths() const { return openedPaths_; }
   std::size_t callsOf(CallKind kind) const;
@@ -159,8 +174,8 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::string keyOf(const std::string& path);
   platform::OsResult<platform::Handle> handOut(const std::string& path);
   std::string fileOf(platform::Handle handle) const;
+  bool isOpen(const std::string& path) const;
   std::uint64_t inodeOf(const std::string& path);
-  void replaceUnderHandles(const std::string& path, const std::optional<std::string>& bytes);
 
   std::map<platform::Handle, OpenFile> open_;
   std::map<std::string, std::uint64_t> inodes_;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // Runs parmoden --check with standard output on a pseudo-terminal of a given size, as a sysop
 // trying a configuration at the console sees it.
 

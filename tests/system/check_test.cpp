@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 
-const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kColours = kExampleColours;
 const std::string kLog = "Quillex Started at 21:05:33 on 03-14-96\r\nNetmail\r\n";
 
 std::string config(const std::string& logPath, const std::string& bulletinPath) {
@@ -274,8 +277,10 @@ TEST(CommandLine, OtherArgumentsGiveThePlainRun) {
 }
 
 TEST(CommandLine, UnknownOptionIsNamedOnStandardErrorWithTheUsageAndOpensNothing) {
+  const std::string kCountRefusal = "--keep-runs takes a whole number of mail runs from 1 up";
   const std::string usage =
-      "Usage: parmoden [--exactly-once] [--verbose] [--check | --help | --version]\n"
+      "Usage: parmoden [--exactly-once] [--keep-runs N] [--verbose] [--check | --help | "
+      "--version]\n"
       "Try 'parmoden --help' for more information.\n";
   for (const auto& [arguments, refusal] :
        std::vector<std::pair<std::vector<std::string>, std::string>>{
@@ -284,7 +289,11 @@ TEST(CommandLine, UnknownOptionIsNamedOnStandardErrorWithTheUsageAndOpensNothing
            {{"--chek"}, "unknown option '--chek'"},
            {{"-"}, "unknown option '-'"},
            {{"--check=yes"}, "unknown option '--check=yes': '--check' takes no value"},
-           {{"3", "--check", "-x"}, "unknown option '-x'"}}) {
+           {{"3", "--check", "-x"}, "unknown option '-x'"},
+           {{"--keep-runs"}, kCountRefusal},
+           {{"--keep-runs", "0"}, kCountRefusal},
+           {{"--keep-runs=-3"}, kCountRefusal},
+           {{"--exactly-once", "--keep-runs", "seven"}, kCountRefusal}}) {
     TemporaryDirectory dir;
     writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
     writeFile(dir / "toss.log", kLog);

@@ -1,7 +1,11 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include "child_process.h"
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -218,6 +222,47 @@ ChildOutcome runChild(const ChildOptions& options, const std::string& givenProgr
   if (WIFSIGNALED(status)) outcome.terminatingSignal = WTERMSIG(status);
   outcome.peakMemoryKib = usage.ru_maxrss;
   return outcome;
+}
+
+pid_t startInBackground(const std::filesystem::path& directory,
+                        const std::vector<std::string>& arguments) {
+  std::vector<char*> argv = {const_cast<char*>("parmoden")};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = ::fork();
+  if (child == 0) {
+    int nothing = ::open("/dev/null", O_RDWR);
+    ::dup2(nothing, 0);
+    ::dup2(nothing, 1);
+    ::dup2(nothing, 2);
+    ::setsid();
+    if (::chdir(directory.c_str()) == 0) ::execv(PARMODEN_BINARY, argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+int waitForEnd(pid_t child) {
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+bool takeLock(int descriptor, OtherLock kind) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  switch (kind) {
+    case OtherLock::Flock:
+      return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    case OtherLock::Fcntl:
+      return ::fcntl(descriptor, F_SETLK, &whole) == 0;
+    case OtherLock::Lockf:
+      return ::lockf(descriptor, F_TLOCK, 0) == 0;
+    case OtherLock::OpenFileDescription:
+      return ::fcntl(descriptor, F_OFD_SETLK, &whole) == 0;
+  }
+  return false;
 }
 
 PipeFeeder::PipeFeeder(const std::filesystem::path& pipe, const std::vector<std::string>& pieces,

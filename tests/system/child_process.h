@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 #include <sys/types.h>
@@ -31,6 +34,10 @@ std::string readFile(const std::filesystem::path& path);
 std::string readAll(int descriptor);
 
 inline constexpr unsigned kDefaultHangGuardSeconds = 120;
+
+// The example's thirteen colours, lines 3 to 15 of PARMODEN.CFG with their CR LF line ends.
+inline const std::string kExampleColours =
+    "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
 
 struct ChildOptions {
   std::filesystem::path directory;
@@ -67,6 +74,19 @@ struct ChildOutcome {
 // Runs a program (by default the built parmoden) in the given directory, without a controlling
 // terminal, with standard input from /dev/null.
 ChildOutcome runChild(const ChildOptions& options, const std::string& program = PARMODEN_BINARY);
+
+// Starts the built program in the directory in a session of its own, as an event starts it: no
+// terminal, /dev/null for standard input, output and error. Returns at once.
+pid_t startInBackground(const std::filesystem::path& directory,
+                        const std::vector<std::string>& arguments);
+// The child's wait status once it has ended.
+int waitForEnd(pid_t child);
+
+// The locks other programs take on a file they append to; mail delivery agents take more than one.
+enum class OtherLock { Flock, Fcntl, Lockf, OpenFileDescription };
+
+// Takes the lock on the whole file without waiting; false when another holds it.
+bool takeLock(int descriptor, OtherLock kind);
 
 // Writes pieces of text into a named pipe from a process of its own, pausing after each, as a
 // mail program still writing its log would. A writer still running when this goes away, for

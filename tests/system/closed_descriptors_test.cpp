@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // The built program started with standard input, output or error closed, as a scheduler or a
 // daemon may start it: no file it opens takes one of their numbers, so the bulletin holds what it
 // holds with all three open, and the report reaches no file.
@@ -18,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kColours = kExampleColours;
 const std::string kConfig = "toss.log\r\nbulletin.bbs\r\n" + kColours;
 const std::string kOldBulletin = "Old news\r\n\x1a";  // with its end marker
 const std::string kSeparator = "@X07@X09" + std::string(75, '*') + "\r\n";

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // The built program under --exactly-once, ended by signals at every kind of moment and followed by
 // another run: the bulletin ends up with its old bytes and exactly one copy of the log's lines.
 #include <fcntl.h>
@@ -22,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kColours = kExampleColours;
 const std::string kConfig = "toss.log\r\nbulletin.bbs\r\n" + kColours;
 const std::string kOldBulletin =
     "Old news\r\n\x1a"
@@ -53,24 +56,7 @@ std::string expectedBulletin(const std::string& log) {
 
 // A run under the option in its own session, without a terminal, as an event starts it.
 pid_t startRun(const fs::path& directory) {
-  pid_t child = ::fork();
-  if (child == 0) {
-    int nothing = ::open("/dev/null", O_RDWR);
-    ::dup2(nothing, 0);
-    ::dup2(nothing, 1);
-    ::dup2(nothing, 2);
-    ::setsid();
-    if (::chdir(directory.c_str()) == 0)
-      ::execl(PARMODEN_BINARY, "parmoden", "--exactly-once", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  return child;
-}
-
-int waitForEnd(pid_t child) {
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return status;
+  return startInBackground(directory, {"--exactly-once"});
 }
 
 // Waits until the run has appended more than the old bulletin held, or has ended.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // A file-size limit stands in for a disk that fills up while a conference row is written.
 
 #include <gtest/gtest.h>

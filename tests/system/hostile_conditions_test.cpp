@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // The built program under conditions a sysop's machine brings about: a bulletin it may not write,
 // a limit on the file size, a log that is still being written into a pipe, a log of hundreds of
 // megabytes, and files full of bytes that no configuration or log should hold.
@@ -36,7 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kColours = kExampleColours;
 const std::string kConfig = "toss.log\r\nbulletin.bbs\r\n" + kColours;
 const std::string kOldBulletin = "Old news\r\n";
 constexpr unsigned kHangGuardSeconds = 120;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // Other programs that use the bulletin while a run appends to it: one that appends a line of its
 // own, a rotation that copies and empties the bulletin or puts a new file in its place, and
 // programs that lock it in the ways mail delivery agents do.
@@ -28,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kColours = kExampleColours;
 const std::string kConfig = "toss.log\r\nbulletin.bbs\r\n" + kColours;
 const std::string kFirstLines = "Quillex Started at 21:05:33 on 03-14-96\r\n" +
                                 std::string(65, '*') + "\r\nToss/Scan Summary:\r\n";
@@ -217,26 +220,6 @@ TEST(OtherPrograms, CopyTruncateDuringARunLeavesTheLaterLinesAtTheStartOfTheEmpt
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(readFile(dir / "bulletin.bbs.1"), kOldBulletin + first);
   EXPECT_EQ(readFile(bulletin), bulletinOf(kLaterLines));
-}
-
-// The locks mail delivery agents take on a mailbox, one or more of them at once.
-enum class OtherLock { Flock, Fcntl, Lockf, OpenFileDescription };
-
-bool takeLock(int descriptor, OtherLock kind) {
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  switch (kind) {
-    case OtherLock::Flock:
-      return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-    case OtherLock::Fcntl:
-      return ::fcntl(descriptor, F_SETLK, &whole) == 0;
-    case OtherLock::Lockf:
-      return ::lockf(descriptor, F_TLOCK, 0) == 0;
-    case OtherLock::OpenFileDescription:
-      return ::fcntl(descriptor, F_OFD_SETLK, &whole) == 0;
-  }
-  return false;
 }
 
 struct HolderCase {

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // Runs that share one bulletin and run at the same time, as two mail networks' event scripts do.
 #include <gtest/gtest.h>
 
@@ -14,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRuns = 32;
-const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kColours = kExampleColours;
 
 // A log of its own for each run, so that every run's lines can be told from the others'; long
 // enough that the runs overlap.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 // Runs the built program on a pseudo-terminal, the way a sysop's event script starts it from a
 // console, and looks at what reaches the screen.
 
@@ -29,7 +32,7 @@ constexpr std::string_view kLightGreyOnBlack = "\x1b[0;37;40m";
 constexpr std::string_view kClearAndHome = "\x1b[2J\x1b[H";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
 
-const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kColours = kExampleColours;
 const std::string kStartLine = "Quillex Started at 21:05:33 on 03-14-96\r\n";
 const std::string kStartBulletinLine =
     "@X0EQuillex @X0BStarted at @X0F21:05:33 @X0B on @X0F03-14-96@X0B.\r\n";

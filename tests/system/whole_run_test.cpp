@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kColours = "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
+const std::string kColours = kExampleColours;
 const std::string kLog = "Quillex Started at 21:05:33 on 03-14-96\r\nNetmail\r\n";
 const std::string kBulletin =
     "@X0EQuillex @X0BStarted at @X0F21:05:33 @X0B on @X0F03-14-96@X0B.\r\n"

@@ -1,0 +1,410 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
+// Runs under --keep-runs N: after its lines, the bulletin keeps its header and its last N mail
+// runs, byte for byte; a failure or a kill at any call leaves a whole bulletin, and the next run
+// ends with the same one.
+
+#include "bulletin/bulletin_trim.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bulletin_capture.h"
+#include "input/open_file_list.h"
+#include "memory_file_system.h"
+#include "once/exactly_once.h"
+#include "once/log_record.h"
+#include "run/run_driver.h"
+#include "run_fixture.h"
+
+namespace parmoden::testing {
+namespace {
+
+using Fault = MemoryFileSystem::Fault;
+
+const std::string kStars(75, '*');
+
+// Runs that earlier runs wrote, in the sample colours "1" to "D" and in the example's colours, and
+// one that the sysop typed, indented and with LF line ends.
+const std::string kRunInSampleColours =
+    "@X07@X01" + kStars + "\r\n" +
+    "@X02Quillex @X03Started at @X0421:05:33 @X03 on @X0403-14-96@X03.\r\n" + "@X07@X01" + kStars +
+    "\r\n" + "@X02Quillex @X03Ended at @X0421:19:02 @X03on @X0403-14-96@X03.\r\n";
+const std::string kRunInOtherColours =
+    "@X07@X09" + kStars + "\r\n" +
+    "@X0EQuillex @X0BStarted at @X0F03:00:12 @X0B on @X0F03-15-96@X0B.\r\n" +
+    "@X0F    @X0EToss/Scan Summary:\r\n" +
+    "@X1EQuillex @X1BEnded at @X1F03:10:40 @X1Bon @X1F03-15-96@X1B.\r\n";
+const std::string kRunByHand =
+    "  Quillex Started at 05:00 on 03-16-96, by hand\n"
+    "All quiet.\n";
+const std::string kRunAfterTwoSeparators = "@X07@X01" + kStars + "\r\n" + "@X07@X01" + kStars +
+                                           "\r\n" +
+                                           "@X02Quillex @X03Started at @X0406:30:00 @X03 on "
+                                           "@X0403-16-96@X03.\r\n";
+// A display shows a code with a lower-case digit as it stands, so its second line starts no run.
+const std::string kRunWithAShownCode =
+    "@X02Quillex @X03Started at @X0422:00:00 @X03 on @X0403-16-96@X03.\r\n"
+    "@X0eQuillex Started at 22:30:00 on 03-16-96.\r\n";
+// Runs that failed: inside a row, where the next run's separator goes on in the same line, and
+// inside the start line, which still shows a run's start.
+const std::string kRunCutInARow =
+    "@X02Quillex @X03Started at @X0420:00:00 @X03 on @X0403-13-96@X03.\r\n"
+    "@X0F    @X0DNetm";
+const std::string kRunCutInItsStart =
+    "@X07@X01" + kStars + "\r\n" + "@X02Quillex @X03Started at @X0420:0";
+// The sysop's text before the first run: a line that only mentions a start, and a separator that
+// a blank line keeps from the first run.
+const std::string kHeader = "@X0F Mail on this board\r\n" +
+                            std::string("@X07The runs since Quillex Started at noon:\r\n") +
+                            "@X07@X09" + kStars + "\r\n" + "\r\n";
+
+const std::vector<std::string> kLogLines = {"*******",
+                                            "Quillex Started at 06:00:01 on 03-17-96",
+                                            "Toss/Scan Summary:",
+                                            "Netmail                                   3         1",
+                                            "*******",
+                                            "Quillex Ended at 06:02:40 on 03-17-96"};
+const std::vector<std::string> kShortLogLines = {"Quillex Started at 07:00:00 on 03-17-96"};
+
+std::string logOf(const std::vector<std::string>& lines) {
+  std::string log;
+  for (const std::string& line : lines) log += line + "\r\n";
+  return log;
+}
+
+// What the run itself appends; made when first asked for, after the translator's own constants.
+const std::string& newRun() {
+  static const std::string text = translated(kLogLines);
+  return text;
+}
+const std::string& newStart() {
+  static const std::string text = translated(kShortLogLines);
+  return text;
+}
+const std::string kNewFile =
+    std::string("bulletin.bbs") + std::string(bulletin::kNewBulletinSuffix);
+const std::string kJournal = std::string("bulletin.bbs") + std::string(once::kJournalSuffix);
+
+std::string withoutFirstLine(const std::string& text) {
+  return text.substr(text.find('\n') + 1);
+}
+
+struct Outcome {
+  int exitStatus = -1;
+  RecordingConsole console;
+};
+
+run::RunOptions optionsOf(bool exactlyOnce, std::optional<std::size_t> keepRuns = std::nullopt) {
+  return run::RunOptions{.exactlyOnce = exactlyOnce, .keepRuns = keepRuns};
+}
+
+Outcome runOn(MemoryFileSystem& files, run::RunOptions options) {
+  Outcome outcome;
+  outcome.exitStatus = run::runProgram(files, outcome.console, options);
+  return outcome;
+}
+
+void placeFiles(MemoryFileSystem& files, const std::optional<std::string>& bulletin,
+                const std::string& log = logOf(kLogLines)) {
+  files.files["PARMODEN.CFG"] = configFileText("toss.log", "bulletin.bbs");
+  files.files["toss.log"] = log;
+  if (bulletin) files.files["bulletin.bbs"] = *bulletin;
+}
+
+struct TrimCase {
+  const char* name;
+  std::optional<std::string> bulletin;  // nothing: there is none yet
+  std::size_t runsKept;
+  std::string expected;
+  std::vector<std::string> logLines = kLogLines;
+};
+
+TEST(KeepRuns, TheBulletinKeepsItsHeaderAndItsLastRunsByteForByte) {
+  const std::string tail(200, 'x');
+  const std::vector<TrimCase> cases = {
+      {"no bulletin yet", std::nullopt, 1, newRun()},
+      {"fewer runs than kept", kRunInSampleColours, 3, kRunInSampleColours + newRun()},
+      {"as many runs as kept", kHeader + kRunInSampleColours + kRunInOtherColours, 3,
+       kHeader + kRunInSampleColours + kRunInOtherColours + newRun()},
+      {"one run more", kHeader + kRunInSampleColours + kRunInOtherColours, 2,
+       kHeader + kRunInOtherColours + newRun()},
+      {"only the header and the new run", kHeader + kRunInSampleColours + kRunInOtherColours, 1,
+       kHeader + newRun()},
+      {"no header", kRunInSampleColours + kRunInOtherColours, 1, newRun()},
+      {"a header and no run yet", kHeader, 1, kHeader + newRun()},
+      {"runs in other colours and by hand",
+       kHeader + kRunInOtherColours + kRunByHand + kRunInSampleColours, 3,
+       kHeader + kRunByHand + kRunInSampleColours + newRun()},
+      {"every separator right before a start goes with its run",
+       kHeader + kRunInSampleColours + kRunAfterTwoSeparators, 2,
+       kHeader + kRunAfterTwoSeparators + newRun()},
+      {"a code a display shows as text starts no run", kRunWithAShownCode + kRunInOtherColours, 3,
+       kRunWithAShownCode + kRunInOtherColours + newRun()},
+      {"a run cut inside a row keeps the separator that followed it",
+       kRunCutInARow + kRunInOtherColours + kRunInSampleColours, 3,
+       withoutFirstLine(kRunInOtherColours) + kRunInSampleColours + newRun()},
+      {"a run cut inside its start line is a run", kHeader + kRunCutInItsStart + kRunInOtherColours,
+       2, kHeader + withoutFirstLine(kRunInOtherColours) + newRun()},
+      {"an end marker", kRunInSampleColours + kRunInOtherColours + "\x1a", 2,
+       kRunInOtherColours + newRun()},
+      {"an end marker with old bytes behind it that the run does not reach",
+       kHeader + kRunInSampleColours + kRunInOtherColours + "\x1a" + tail, 2,
+       kHeader + kRunInOtherColours + newStart() + tail.substr(newStart().size() - 1),
+       kShortLogLines},
+      {"an old end marker far before the end goes with its run",
+       kRunInSampleColours + "\x1a" + std::string(300, 'y') + "\r\n" + kRunInOtherColours, 2,
+       kRunInOtherColours + newRun()},
+  };
+  for (bool exactlyOnce : {false, true}) {
+    for (const TrimCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (exactlyOnce ? ", with --exactly-once" : ""));
+      MemoryFileSystem plain;
+      placeFiles(plain, c.bulletin, logOf(c.logLines));
+      ASSERT_EQ(runOn(plain, optionsOf(exactlyOnce)).exitStatus, 0);
+
+      MemoryFileSystem files;
+      placeFiles(files, c.bulletin, logOf(c.logLines));
+      Outcome outcome = runOn(files, optionsOf(exactlyOnce, c.runsKept));
+      EXPECT_EQ(outcome.exitStatus, 0);
+      EXPECT_TRUE(outcome.console.reports.empty());
+      EXPECT_EQ(files.files["bulletin.bbs"], c.expected);
+      EXPECT_FALSE(files.files.contains(kNewFile));
+      EXPECT_FALSE(files.files.contains(kJournal));
+      EXPECT_EQ(files.openHandleCount(), 0u);
+      // A bulletin with no run to drop is only read.
+      bool dropsNothing = plain.files["bulletin.bbs"] == c.expected;
+      EXPECT_EQ(files.callsOf(CallKind::CreateLike), dropsNothing ? 0u : 1u);
+      if (!exactlyOnce) {
+        EXPECT_EQ(files.callsOf(CallKind::Rename), dropsNothing ? 0u : 1u);
+      }
+    }
+  }
+}
+
+// The new file takes the bulletin's owner and permissions, and goes beside the file the
+// bulletin's name leads to.
+TEST(KeepRuns, TheNewBulletinIsMadeLikeTheOldOneDurableAndThenRenamedOverIt) {
+  MemoryFileSystem files;
+  placeFiles(files, kHeader + kRunInSampleColours + kRunInOtherColours);
+  ASSERT_EQ(runOn(files, optionsOf(false, 1)).exitStatus, 0);
+  std::vector<std::string> trimCalls;
+  bool inTrim = false;
+  for (const Call& call : files.calls) {
+    inTrim = inTrim || call.kind == CallKind::FileBehind;
+    if (inTrim && call.kind != CallKind::Read && call.kind != CallKind::Write)
+      trimCalls.push_back(nameOf(call.kind) + " " + call.path + " " + call.file + " " + call.bytes);
+  }
+  EXPECT_EQ(trimCalls, (std::vector<std::string>{
+                           "fileBehind bulletin.bbs  ",
+                           "pathLeadsTo bulletin.bbs  ",
+                           "remove " + kNewFile + "  ",
+                           "seek  bulletin.bbs ",
+                           "createLike " + kNewFile + " bulletin.bbs ",
+                           "sync  " + kNewFile + " ",
+                           "close  " + kNewFile + " ",
+                           "rename " + kNewFile + "  bulletin.bbs",
+                           "syncDirectory bulletin.bbs  ",
+                           "close  bulletin.bbs" + std::string(MemoryFileSystem::kRemoved) + " ",
+                           "close  toss.log ",
+                       }));
+}
+
+// A reader that opened the bulletin before the trim reads the whole old file to its end; one that
+// opens it afterwards reads the new one.
+TEST(KeepRuns, AReaderThatHoldsTheOldBulletinOpenReadsItWhole) {
+  MemoryFileSystem files;
+  const std::string old = kHeader + kRunInSampleColours + kRunInOtherColours;
+  placeFiles(files, old);
+  platform::Handle reader = files.openForReading("bulletin.bbs").value;
+  ASSERT_EQ(runOn(files, optionsOf(false, 1)).exitStatus, 0);
+  std::string read(old.size() + newRun().size() + 1, '\0');
+  read.resize(files.read(reader, read.data(), read.size()).value);
+  EXPECT_TRUE(files.close(reader).ok());
+  EXPECT_EQ(read, old + newRun());
+  EXPECT_EQ(files.files["bulletin.bbs"], kHeader + newRun());
+}
+
+// A rotation during the run put a new file under the name: the trim leaves it and the old file
+// alone.
+TEST(KeepRuns, ABulletinRotatedAwayDuringTheRunIsLeftAlone) {
+  MemoryFileSystem files;
+  const std::string old = kRunInSampleColours + kRunInOtherColours;
+  files.files["bulletin.bbs"] = old;
+  input::OpenFileList openFiles(files);
+  bulletin::BulletinWriter writer(files, openFiles);
+  writer.openAppend("bulletin.bbs");
+  files.replaceUnderHandles("bulletin.bbs", "rotated\r\n");
+  bulletin::keepLastMailRuns(files, openFiles, writer, 1);
+  EXPECT_EQ(files.files["bulletin.bbs"], "rotated\r\n");
+  EXPECT_EQ(files.files["bulletin.bbs" + std::string(MemoryFileSystem::kRemoved)], old);
+  EXPECT_EQ(files.callsOf(CallKind::CreateLike), 0u);
+}
+
+// Every call of a run with the option fails in turn. Until the trim the run makes the calls of a
+// run without it, and fails as that one does; a failure in the trim is reported at the trim's
+// position and leaves the bulletin as the run left it, with its lines (and, with --exactly-once,
+// its record), unless the new bulletin had already taken the old one's name.
+const std::string kSweepBulletin = kHeader + kRunInSampleColours + kRunInOtherColours;
+
+const std::vector<std::pair<Fault, int>> kFaults = {{Fault::Refuse, 5},
+                                                    {Fault::Refuse, 21},
+                                                    {Fault::WriteShort, 0},
+                                                    {Fault::DeviceErrorOnSuccess, 2}};
+
+struct Sweep {
+  std::map<std::string, std::string> before;
+  MemoryFileSystem withOption;  // the run under --keep-runs 1
+  MemoryFileSystem without;     // the same run without it
+  // The 1-based numbers of the trim's first call, of its rename and of its last call.
+  std::size_t trimStart = 0;
+  std::size_t renameCall = 0;
+  std::size_t trimEnd = 0;
+};
+
+// The bulletin that a handle held is named the same before and after a rename over it, and the
+// bytes of the journal and the record are left out, since they hold the run's own number.
+std::string callKey(const Call& call) {
+  std::string file = call.file;
+  if (file.ends_with(MemoryFileSystem::kRemoved))
+    file.resize(file.size() - MemoryFileSystem::kRemoved.size());
+  bool holdsRunNumber = file == kJournal || file == once::kNewRecordName;
+  return nameOf(call.kind) + " " + call.path + " " + file + " " +
+         (holdsRunNumber ? std::string() : call.bytes);
+}
+
+void prepareSweep(Sweep& sweep, bool exactlyOnce) {
+  placeFiles(sweep.withOption, kSweepBulletin);
+  sweep.before = sweep.withOption.files;
+  sweep.without.files = sweep.before;
+  ASSERT_EQ(runOn(sweep.withOption, optionsOf(exactlyOnce, 1)).exitStatus, 0);
+  ASSERT_EQ(runOn(sweep.without, optionsOf(exactlyOnce)).exitStatus, 0);
+  const std::vector<Call>& calls = sweep.withOption.calls;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].kind == CallKind::FileBehind) sweep.trimStart = i + 1;
+    if (calls[i].kind == CallKind::Rename && calls[i].path == kNewFile) sweep.renameCall = i + 1;
+    if (sweep.renameCall != 0 && sweep.trimEnd == 0 && calls[i].kind == CallKind::SyncDirectory)
+      sweep.trimEnd = i + 1;
+  }
+  ASSERT_NE(sweep.trimStart, 0u);
+  ASSERT_NE(sweep.renameCall, 0u);
+  ASSERT_NE(sweep.trimEnd, 0u);
+  // The run without the option makes the same calls, less the trim's.
+  std::vector<std::string> withOption;
+  std::vector<std::string> without;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (i + 1 < sweep.trimStart || i + 1 > sweep.trimEnd) withOption.push_back(callKey(calls[i]));
+  }
+  for (const Call& call : sweep.without.calls) without.push_back(callKey(call));
+  EXPECT_EQ(withOption, without);
+}
+
+std::optional<once::LogRecord> recordIn(MemoryFileSystem& files) {
+  auto found = files.files.find(once::kRecordName);
+  if (found == files.files.end()) return std::nullopt;
+  std::optional<once::LogRecord> record = once::parseRecord(found->second);
+  if (record) record->run = 0;  // differs from run to run
+  return record;
+}
+
+TEST(KeepRunsSweep, EveryFailingCallLeavesAWholeBulletinWithTheRunsLines) {
+  for (bool exactlyOnce : {false, true}) {
+    Sweep sweep;
+    prepareSweep(sweep, exactlyOnce);
+    const std::string untrimmed = sweep.without.files["bulletin.bbs"];
+    const std::string trimmed = sweep.withOption.files["bulletin.bbs"];
+    ASSERT_EQ(trimmed, kHeader + newRun());
+    for (const auto& [fault, code] : kFaults) {
+      for (std::size_t callNumber = 1; callNumber <= sweep.withOption.calls.size(); ++callNumber) {
+        const Call& call = sweep.withOption.calls[callNumber - 1];
+        if (fault == Fault::WriteShort && call.kind != CallKind::Write) continue;
+        SCOPED_TRACE(std::string(exactlyOnce ? "with --exactly-once: " : "") + "fault " +
+                     std::to_string(static_cast<int>(fault)) + " at call " +
+                     std::to_string(callNumber) + " (" + callKey(call).substr(0, 60) + ")");
+        MemoryFileSystem files;
+        files.files = sweep.before;
+        files.injected = MemoryFileSystem::InjectedFault{callNumber, fault, code};
+        Outcome outcome = runOn(files, optionsOf(exactlyOnce, 1));
+        EXPECT_EQ(files.openHandleCount(), 0u);
+        EXPECT_FALSE(files.files.contains(kNewFile));
+        if (callNumber < sweep.trimStart) {
+          MemoryFileSystem plain;
+          plain.files = sweep.before;
+          plain.injected = files.injected;
+          Outcome plainOutcome = runOn(plain, optionsOf(exactlyOnce));
+          EXPECT_EQ(outcome.console.reports, plainOutcome.console.reports);
+          EXPECT_EQ(outcome.exitStatus, plainOutcome.exitStatus);
+          // A failure that a run leaves unreported, such as a journal it could not remove, is
+          // followed by the trim.
+          if (plainOutcome.exitStatus == 0) {
+            EXPECT_EQ(files.files["bulletin.bbs"], trimmed);
+          } else {
+            EXPECT_EQ(files.files, plain.files);
+          }
+          continue;
+        }
+        EXPECT_FALSE(files.files.contains(kJournal));
+        if (outcome.exitStatus == 0) {
+          // A write that takes part of its bytes is followed by one for the rest; a close at the
+          // run's end is never reported.
+          EXPECT_TRUE(fault == Fault::WriteShort || callNumber > sweep.trimEnd);
+          EXPECT_EQ(files.files["bulletin.bbs"], trimmed);
+          continue;
+        }
+        EXPECT_LE(callNumber, sweep.trimEnd);
+        ASSERT_EQ(outcome.console.reports.size(), 1u);
+        EXPECT_EQ(outcome.console.reports[0],
+                  "Error " + std::to_string(outcome.exitStatus) + " at pgm-ctr: 1890");
+        bool renamed = callNumber > sweep.renameCall ||
+                       (callNumber == sweep.renameCall && fault == Fault::DeviceErrorOnSuccess);
+        EXPECT_EQ(files.files["bulletin.bbs"], renamed ? trimmed : untrimmed);
+        if (exactlyOnce) {
+          EXPECT_EQ(recordIn(files), recordIn(sweep.withOption));
+        }
+      }
+    }
+  }
+}
+
+// A kill at any call, followed by the next run, ends with the bulletin a run alone gives: with
+// --exactly-once whatever the kill cut short; without it, after a kill in the trim, over a log
+// that brings nothing new.
+TEST(KeepRunsKill, AKillAtAnyCallAndTheNextRunLeaveTheKeptRunsAndNoNewFile) {
+  for (bool exactlyOnce : {true, false}) {
+    Sweep sweep;
+    prepareSweep(sweep, exactlyOnce);
+    const std::string untrimmed = sweep.without.files["bulletin.bbs"];
+    const std::string trimmed = sweep.withOption.files["bulletin.bbs"];
+    std::size_t firstKill = exactlyOnce ? 1 : sweep.trimStart;
+    for (std::size_t callNumber = firstKill; callNumber <= sweep.withOption.calls.size();
+         ++callNumber) {
+      SCOPED_TRACE(std::string(exactlyOnce ? "with --exactly-once: " : "") + "killed at call " +
+                   std::to_string(callNumber) + " (" +
+                   callKey(sweep.withOption.calls[callNumber - 1]).substr(0, 60) + ")");
+      MemoryFileSystem files;
+      files.files = sweep.before;
+      files.injected = MemoryFileSystem::InjectedFault{callNumber, Fault::Kill, 0};
+      EXPECT_THROW(runOn(files, optionsOf(exactlyOnce, 1)), MemoryFileSystem::Killed);
+      if (callNumber >= sweep.trimStart) {
+        const std::string& left = files.files["bulletin.bbs"];
+        EXPECT_TRUE(left == untrimmed || left == trimmed);
+      }
+      files.killed = false;
+      files.injected.reset();
+      if (!exactlyOnce) files.files["toss.log"] = "";
+      Outcome next = runOn(files, optionsOf(exactlyOnce, 1));
+      EXPECT_EQ(next.exitStatus, 0);
+      EXPECT_EQ(files.files["bulletin.bbs"], trimmed);
+      EXPECT_FALSE(files.files.contains(kNewFile));
+      EXPECT_FALSE(files.files.contains(kJournal));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace parmoden::testing
