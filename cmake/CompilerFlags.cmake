@@ -24,7 +24,7 @@ if(PARMODEN_HARDENING)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   add_link_options(-Wl,-z,relro)
   # Off only to measure what immediate binding costs at start-up (bench/run_benchmark.py).
-  option(PARMODEN_BIND_NOW "Bind every imported symbol at start (-z now), as Debian does" ON)
+  option(PARMODEN_BIND_NOW "Bind every imported symbol at start (-z now, Debian's bindnow)" ON)
   if(PARMODEN_BIND_NOW)
     add_link_options(-Wl,-z,now)
   endif()
