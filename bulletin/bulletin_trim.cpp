@@ -8,16 +8,12 @@
 
 #include "bulletin/last_mail_runs.h"
 #include "failure/os_error_map.h"
+#include "input/whole_writes.h"
 
 namespace parmoden::bulletin {
 namespace {
 
 constexpr std::size_t kReadPieceLength = 65536;
-
-void removeLeftOver(platform::FileSystem& files, const std::string& name) {
-  platform::OsResult<platform::Done> removed = files.remove(name);
-  if (!removed.foundNothing()) failure::valueOrRaise(removed);
-}
 
 LastMailRuns readRuns(platform::FileSystem& files, platform::Handle bulletin,
                       std::size_t runsKept) {
@@ -33,21 +29,11 @@ LastMailRuns readRuns(platform::FileSystem& files, platform::Handle bulletin,
   return runs;
 }
 
-void writeAll(platform::FileSystem& files, platform::Handle handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    std::size_t written = failure::valueOrRaise(files.write(handle, bytes.data(), bytes.size()));
-    if (written == 0) failure::raiseRunError(failure::error_number::kDiskFull);
-    bytes.remove_prefix(written);
-  }
-}
-
 void writeDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
                   platform::Handle bulletin, const std::string& name, const LastMailRuns& runs) {
-  platform::OsResult<platform::Handle> created = files.createLike(name, bulletin);
-  if (!created.failed) openFiles.add(created.value);
-  platform::Handle handle = failure::valueOrRaise(created);
-  writeAll(files, handle, runs.header());
-  writeAll(files, handle, runs.keptRuns());
+  platform::Handle handle = openFiles.listed(files.createLike(name, bulletin));
+  input::writeWhole(files, handle, runs.header());
+  input::writeWhole(files, handle, runs.keptRuns());
   failure::valueOrRaise(files.sync(handle));
   openFiles.close(handle);
 }
@@ -73,7 +59,7 @@ std::size_t keepLastMailRuns(platform::FileSystem& files, input::OpenFileList& o
   const std::string file = failure::valueOrRaise(files.fileBehind(bulletin.name()));
   // A rotation during the run put another file under the name, one that this run never wrote.
   if (!failure::valueOrRaise(files.pathLeadsTo(file, bulletin.file().identity))) return 0;
-  removeLeftOver(files, file + std::string(kNewBulletinSuffix));
+  input::removeLeftOver(files, file + std::string(kNewBulletinSuffix));
   const LastMailRuns runs = readRuns(files, bulletin.handle(), runsKept);
   if (!runs.dropsAny()) return 0;
   replaceBulletin(files, openFiles, bulletin.handle(), file, runs);

@@ -6,6 +6,7 @@
 #include "failure/os_error_map.h"
 #include "input/control_bytes.h"
 #include "input/file_path.h"
+#include "input/whole_writes.h"
 
 namespace parmoden::bulletin {
 namespace {
@@ -54,20 +55,12 @@ void BulletinWriter::putBack(std::uint64_t oldSize, std::uint64_t appendStart,
   failure::valueOrRaise(files_.writeAtPosition(handle_));
   failure::valueOrRaise(files_.truncate(handle_, oldSize));
   failure::valueOrRaise(files_.seek(handle_, appendStart, platform::SeekOrigin::Start));
-  writeAll(oldBytes);
+  input::writeWhole(files_, handle_, oldBytes);
   startAppending();
 }
 
 void BulletinWriter::makeDurable() {
   failure::valueOrRaise(files_.sync(handle_));
-}
-
-void BulletinWriter::writeAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    std::size_t written = failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
-    if (written == 0) refuseFullDisk();
-    bytes.remove_prefix(written);
-  }
 }
 
 void BulletinWriter::openAndDescribe(const std::string& name) {

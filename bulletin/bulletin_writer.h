@@ -72,7 +72,6 @@ class BulletinWriter {
   void holdFileNamed(const std::string& name);
   std::uint64_t findAppendStart();
   void startAppending();
-  void writeAll(std::string_view bytes);
   void appendAtEnd();
   // Every item of every line passes here, so it stays in line; the failures and the writes over the
   // old bytes are out of the way.

@@ -5,6 +5,7 @@
 
 #include "failure/os_error_map.h"
 #include "input/open_for_reading.h"
+#include "input/whole_writes.h"
 
 namespace parmoden::once {
 namespace {
@@ -44,15 +45,9 @@ std::optional<std::string> readOwnSmallFile(platform::FileSystem& files,
 
 void writeNewFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
                          const std::string& name, const std::string& bytes) {
-  platform::OsResult<platform::Done> removed = files.remove(name);
-  if (!removed.foundNothing()) failure::valueOrRaise(removed);
+  input::removeLeftOver(files, name);
   platform::Handle handle = openFiles.listed(files.create(name));
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    std::size_t written = failure::valueOrRaise(files.write(handle, rest.data(), rest.size()));
-    if (written == 0) failure::raiseRunError(failure::error_number::kDiskFull);
-    rest.remove_prefix(written);
-  }
+  input::writeWhole(files, handle, bytes);
   failure::valueOrRaise(files.sync(handle));
   openFiles.close(handle);
   failure::valueOrRaise(files.syncDirectoryOf(name));

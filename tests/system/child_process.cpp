@@ -224,6 +224,22 @@ ChildOutcome runChild(const ChildOptions& options, const std::string& givenProgr
   return outcome;
 }
 
+std::optional<std::string> whyUserCannotRunIn(const std::filesystem::path& directory, uid_t user) {
+  ChildOptions probe = inDirectory(directory);
+  probe.userId = user;
+  probe.arguments = {"-r", "PARMODEN.CFG"};
+  switch (runChild(probe, "/usr/bin/test").exitStatus) {
+    case 0:
+      return std::nullopt;
+    case 125:
+      return "this system does not let the tests switch to user " + std::to_string(user);
+    case 126:
+      return "user " + std::to_string(user) + " cannot enter " + directory.string();
+    default:
+      return "user " + std::to_string(user) + " cannot read the files in " + directory.string();
+  }
+}
+
 pid_t startInBackground(const std::filesystem::path& directory,
                         const std::vector<std::string>& arguments) {
   std::vector<char*> argv = {const_cast<char*>("parmoden")};

@@ -75,6 +75,13 @@ struct ChildOutcome {
 // terminal, with standard input from /dev/null.
 ChildOutcome runChild(const ChildOptions& options, const std::string& program = PARMODEN_BINARY);
 
+// Only root ignores the permission bits, so a file a run may not write needs another user; as root
+// the program runs as this one, which has no account of its own.
+inline constexpr uid_t kUnprivilegedUser = 65534;
+
+// Why the tests cannot run the program as that user in the directory, or nothing when they can.
+std::optional<std::string> whyUserCannotRunIn(const std::filesystem::path& directory, uid_t user);
+
 // Starts the built program in the directory in a session of its own, as an event starts it: no
 // terminal, /dev/null for standard input, output and error. Returns at once.
 pid_t startInBackground(const std::filesystem::path& directory,

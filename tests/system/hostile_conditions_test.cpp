@@ -77,26 +77,6 @@ std::string bulletinOf(const std::string& log) {
   return readFile(dir / "bulletin.bbs");
 }
 
-// A read-only file refuses writing to its owner; only root would write it anyway, so as root the
-// program runs as the unprivileged user that owns the bulletin.
-constexpr uid_t kUnprivilegedUser = 65534;
-
-std::optional<std::string> whyUserCannotRunIn(const fs::path& directory, uid_t user) {
-  ChildOptions probe = guardedIn(directory);
-  probe.userId = user;
-  probe.arguments = {"-r", "PARMODEN.CFG"};
-  switch (runChild(probe, "/usr/bin/test").exitStatus) {
-    case 0:
-      return std::nullopt;
-    case 125:
-      return "this system does not let the tests switch to user " + std::to_string(user);
-    case 126:
-      return "user " + std::to_string(user) + " cannot enter " + directory.string();
-    default:
-      return "user " + std::to_string(user) + " cannot read the files in " + directory.string();
-  }
-}
-
 TEST(HostileConditions, ReadOnlyBulletinGives75At575AlsoForTheSuperUser) {
   TemporaryDirectory dir;
   writeFile(dir / "PARMODEN.CFG", kConfig);

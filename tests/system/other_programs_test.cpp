@@ -261,23 +261,6 @@ INSTANTIATE_TEST_SUITE_P(
                       HolderCase{"openFileDescription", OtherLock::OpenFileDescription}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Only root ignores the permission bits, so a file the run may not write needs another user.
-constexpr uid_t kUnprivilegedUser = 65534;
-
-std::optional<std::string> whyUserCannotRunIn(const fs::path& directory, uid_t user) {
-  ChildOptions probe = guardedIn(directory);
-  probe.userId = user;
-  probe.arguments = {"-r", "PARMODEN.CFG"};
-  switch (runChild(probe, "/usr/bin/test").exitStatus) {
-    case 0:
-      return std::nullopt;
-    case 125:
-      return "this system does not let the tests switch to user " + std::to_string(user);
-    default:
-      return "user " + std::to_string(user) + " cannot read the files in " + directory.string();
-  }
-}
-
 // Blocks until a program opens the file.
 class OpenWatch {
  public:
