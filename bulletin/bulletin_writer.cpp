@@ -41,6 +41,7 @@ void BulletinWriter::startAppending() {
 }
 
 std::string BulletinWriter::readOldBytes() {
+  if (buffer_) return oldTail_.substr(appendStart_ - oldTailStart_);
   std::string bytes(oldEnd_ - appendStart_, '\0');
   std::size_t got = failure::valueOrRaise(files_.read(handle_, bytes.data(), bytes.size()));
   bytes.resize(got);
@@ -52,6 +53,7 @@ std::string BulletinWriter::readOldBytes() {
 // bytes go back where they stood, not to the end.
 void BulletinWriter::putBack(std::uint64_t oldSize, std::uint64_t appendStart,
                              std::string_view oldBytes) {
+  if (buffer_) buffer_->clear();
   failure::valueOrRaise(files_.writeAtPosition(handle_));
   failure::valueOrRaise(files_.truncate(handle_, oldSize));
   failure::valueOrRaise(files_.seek(handle_, appendStart, platform::SeekOrigin::Start));
@@ -102,12 +104,56 @@ std::uint64_t BulletinWriter::findAppendStart() {
   oldEnd_ = size;
   std::uint64_t position = size < kMarkerSearchLength ? 0 : size - kMarkerSearchLength;
   failure::valueOrRaise(files_.seek(handle_, position, platform::SeekOrigin::Start));
+  if (buffer_) return findAppendStartInOneRead(position);
   for (;;) {
     char byte = 0;
     std::size_t count = failure::valueOrRaise(files_.read(handle_, &byte, 1));
     if (count == 0 || byte == input::kCtrlZ) return position;
     position += count;
   }
+}
+
+// The bytes up to the old end are read at once and kept for the journal.
+std::uint64_t BulletinWriter::findAppendStartInOneRead(std::uint64_t position) {
+  oldTail_.resize(static_cast<std::size_t>(oldEnd_ - position));
+  oldTail_.resize(failure::valueOrRaise(files_.read(handle_, oldTail_.data(), oldTail_.size())));
+  oldTailStart_ = position;
+  return position + std::min(oldTail_.find(input::kCtrlZ), oldTail_.size());
+}
+
+// Over the old bytes at the run's own offset, then at the file's end, as item by item: a line
+// another program appends meanwhile lands between two writes, not under one.
+void BulletinWriter::writeBuffered() {
+  std::string_view pending = buffer_->bytes();
+  std::size_t done = 0;
+  if (oldBytesLeft_ != 0) {
+    done = std::min(oldBytesLeft_, pending.size());
+    writeBufferedPart(pending.substr(0, done), 0);
+    // As item by item, the switch to the end belongs to the item that reached the old end.
+    failure::atStep(buffer_->positionAt(done - 1), [&] { wroteOverOldBytes(done); });
+  }
+  if (done < pending.size()) writeBufferedPart(pending.substr(done), done);
+  buffer_->clear();
+}
+
+void BulletinWriter::writeBufferedPart(std::string_view part, std::size_t offset) {
+  platform::OsResult<std::size_t> written =
+      directWrite_ ? directWrite_(handle_, part.data(), part.size())
+                   : files_.write(handle_, part.data(), part.size());
+  if (!written.ok() || written.value < part.size()) [[unlikely]]
+    raiseBufferedFailure(written, offset, part.size());
+}
+
+// Reported as the item whose byte the write could not write, as item by item; a device error
+// beside a whole write counts from the write's first byte.
+void BulletinWriter::raiseBufferedFailure(platform::OsResult<std::size_t> written,
+                                          std::size_t offset, std::size_t size) {
+  std::size_t failedAt = offset + (!written.failed && written.value < size ? written.value : 0);
+  failure::atStep(buffer_->positionAt(failedAt), [&] {
+    failure::valueOrRaise(written);
+    refuseFullDisk();
+  });
+  refuseFullDisk();
 }
 
 void BulletinWriter::close() {

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "bulletin/line_buffer.h"
 #include "failure/os_error_map.h"
 #include "input/open_file_list.h"
 #include "platform/file_system.h"
@@ -16,7 +18,7 @@
 namespace parmoden::bulletin {
 
 // Appends lines to the bulletin. Every item goes straight to the file with its own write, so a
-// failure keeps every byte written before it. Once the old end marker and the old bytes behind it
+// failure keeps every byte written before it; in bulk, many lines go in one write. Once the old end marker and the old bytes behind it
 // are written over, every write lands at the file's end, so that a line another program appends
 // meanwhile stands between two items instead of under the next.
 class BulletinWriter {
@@ -27,19 +29,29 @@ class BulletinWriter {
   BulletinWriter(platform::FileSystem& files, input::OpenFileList& openFiles)
       : files_(files), directWrite_(files.directWrite()), openFiles_(openFiles) {}
 
+  // Before the open, under --exactly-once, where the journal makes the run all or nothing: the
+  // lines go out in large writes that end at line ends, and the old end is read in one call.
+  void writeInBulk() { buffer_ = std::make_unique<LineBuffer>(); }
   void openAppend(const std::string& path);
-  void writeText(std::string_view text) {
-    if (!text.empty()) writeBytes(text);
+  // Each takes the position of the item it writes, which a failed write of many items reports.
+  void writeText(std::string_view text, failure::ProgramPosition position = failure::kNoPosition) {
+    if (!text.empty()) writeBytes(text, position);
   }
-  void padToColumn(int n) {
+  void padToColumn(int n, failure::ProgramPosition position = failure::kNoPosition) {
     std::size_t target = (n < 1 || n > kHighestPadColumn) ? 0 : static_cast<std::size_t>(n - 1);
-    if (target < column_) endLine();
+    if (target < column_) endLine(position);
     while (column_ < target)
-      writeBytes(kSpaces.substr(0, std::min(kPadPieceLength, target - column_)));
+      writeBytes(kSpaces.substr(0, std::min(kPadPieceLength, target - column_)), position);
   }
-  void endLine() {
-    writeBytes(kLineEnd);
+  void endLine(failure::ProgramPosition position = failure::kNoPosition) {
+    writeBytes(kLineEnd, position);
     column_ = 0;
+    if (buffer_) [[unlikely]]
+      lineEnded();
+  }
+  // Writes out what is still held; nothing to do unless the lines go out in bulk.
+  void flush() {
+    if (buffer_ && !buffer_->empty()) writeBuffered();
   }
   void close();
 
@@ -75,7 +87,12 @@ class BulletinWriter {
   void appendAtEnd();
   // Every item of every line passes here, so it stays in line; the failures and the writes over the
   // old bytes are out of the way.
-  void writeBytes(std::string_view bytes) {
+  void writeBytes(std::string_view bytes, failure::ProgramPosition position) {
+    if (buffer_) [[unlikely]] {
+      buffer_->add(bytes, position);
+      column_ += bytes.size();
+      return;
+    }
     // Each path checks its own outcome, so the direct one's success is known without a test.
     std::size_t written =
         directWrite_ ? failure::valueOrRaise(directWrite_(handle_, bytes.data(), bytes.size()))
@@ -87,6 +104,14 @@ class BulletinWriter {
       wroteOverOldBytes(written);
   }
   [[gnu::cold]] void wroteOverOldBytes(std::size_t written);
+  std::uint64_t findAppendStartInOneRead(std::uint64_t position);
+  void lineEnded() {
+    if (buffer_->full()) writeBuffered();
+  }
+  void writeBuffered();
+  void writeBufferedPart(std::string_view part, std::size_t offset);
+  [[noreturn, gnu::cold]] void raiseBufferedFailure(platform::OsResult<std::size_t> written,
+                                                    std::size_t offset, std::size_t size);
   [[noreturn]] static void refuseFullDisk();
 
   platform::FileSystem& files_;
@@ -99,6 +124,9 @@ class BulletinWriter {
   std::uint64_t oldEnd_ = 0;      // the file's size when the run found its append start
   std::size_t oldBytesLeft_ = 0;  // old bytes behind the append start not yet written over
   std::string name_;
+  std::unique_ptr<LineBuffer> buffer_;  // only when the lines go out in bulk
+  std::string oldTail_;                 // the bytes the one read of the old end gave
+  std::uint64_t oldTailStart_ = 0;
 };
 
 }  // namespace parmoden::bulletin

@@ -189,17 +189,17 @@ void LineTranslator::writeSummaryHead() {
 
 [[gnu::always_inline]] inline void LineTranslator::writeRowItem(
     RowItem& item, std::string_view field, failure::ProgramPosition programPosition) {
-  atStep(programPosition, [&] { writer_.writeText(item.with(field)); });
+  atStep(programPosition, [&] { writer_.writeText(item.with(field), programPosition); });
 }
 
 [[gnu::always_inline]] inline void LineTranslator::padToColumn(
     int column, failure::ProgramPosition programPosition) {
-  atStep(programPosition, [&] { writer_.padToColumn(column); });
+  atStep(programPosition, [&] { writer_.padToColumn(column, programPosition); });
 }
 
 // The pads count the colour codes as bytes, so the fields line up on a screen that hides them.
 [[gnu::always_inline]] inline void LineTranslator::writeSummaryRow(std::string_view trimmed) {
-  atStep(position::kRowStart, [&] { writer_.writeText(kRowStart); });
+  atStep(position::kRowStart, [&] { writer_.writeText(kRowStart, position::kRowStart); });
   padToColumn(kNameStop, position::kRowNamePad);
   writeRowItem(conference_, cut(trimmed, kRowName), position::kRowName);
   padToColumn(kImportedStop, position::kRowImportedPad);
@@ -208,21 +208,21 @@ void LineTranslator::writeSummaryHead() {
   writeRowItem(exported_, cut(trimmed, kRowExported), position::kRowExported);
   padToColumn(kDupesStop, position::kRowDupesPad);
   writeRowItem(dupes_, cut(trimmed, kRowDupes), position::kRowDupes);
-  atStep(position::kRowEnd, [&] { writer_.endLine(); });
+  atStep(position::kRowEnd, [&] { writer_.endLine(position::kRowEnd); });
 }
 
 void LineTranslator::writeWholeLine(std::string_view text, failure::ProgramPosition textPosition,
                                     failure::ProgramPosition endPosition) {
-  atStep(textPosition, [&] { writer_.writeText(checkedText(text)); });
-  atStep(endPosition, [&] { writer_.endLine(); });
+  atStep(textPosition, [&] { writer_.writeText(checkedText(text), textPosition); });
+  atStep(endPosition, [&] { writer_.endLine(endPosition); });
 }
 
 // The join is part of the text's step, so a text too long fails at that step's position.
 void LineTranslator::writeJoinedLine(std::initializer_list<std::string_view> pieces,
                                      failure::ProgramPosition textPosition,
                                      failure::ProgramPosition endPosition) {
-  atStep(textPosition, [&] { writer_.writeText(joined(room_.get(), pieces)); });
-  atStep(endPosition, [&] { writer_.endLine(); });
+  atStep(textPosition, [&] { writer_.writeText(joined(room_.get(), pieces), textPosition); });
+  atStep(endPosition, [&] { writer_.endLine(endPosition); });
 }
 
 LineTranslator::RowItem::RowItem(std::string colourCode, std::size_t longestField)

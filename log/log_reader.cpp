@@ -60,7 +60,7 @@ void LogReader::openFile(const std::string& name) {
     return;
   }
   source_ = Source::Blocks;
-  block_.emplace(files_, handle_, opened.info.kind);
+  block_.emplace(files_, handle_, opened.info.kind, blockSize_);
   block_->fillFirst();
 }
 
@@ -113,7 +113,10 @@ std::string_view LogReader::readBlockLine() {
       // The LF of a CR LF may arrive with the next block; peek refills for it.
       if (block_->peek() == kLineFeed) block_->consume();
       endedByCarriageReturn_ = true;
-      return liesWhole ? text : line_.finish();
+      if (!liesWhole) return line_.finish();
+      // Only a block larger than a string can hold a line too long whole.
+      input::refuseLongerThanAString(text.size());
+      return text;
     }
   }
   if (line_.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead);

@@ -21,6 +21,9 @@ class LogReader {
   LogReader(platform::FileReader& files, input::OpenFileList& openFiles)
       : files_(files), openFiles_(openFiles) {}
 
+  // Before the open: a disk file or a pipe is read in blocks of this size (a multiple of 128)
+  // instead of 128 bytes. A device is still read a byte at a time.
+  void readInBlocksOf(std::size_t blockSize) { blockSize_ = blockSize; }
   void open(const std::string& path);
   // Both are asked once per line, so a log read in blocks is answered here in line.
   bool atEnd() {
@@ -72,6 +75,7 @@ class LogReader {
   Source source_ = Source::Blocks;
   platform::Handle handle_ = -1;
   std::optional<platform::FileInfo> file_;
+  std::size_t blockSize_ = input::BlockReader::kBlockSize;
   std::optional<input::BlockReader> block_;
   std::optional<char> deviceByte_;  // read by the end test, not yet given to a line
   bool endedByCarriageReturn_ = false;

@@ -16,8 +16,10 @@ namespace {
 
 // Enough to hold a journal with the longest path a record may have.
 constexpr std::size_t kLargestStateFile = 16384;
-// How many bytes before the point a run stopped are compared, besides the log's first block.
+// How many bytes before the point a run stopped are compared, besides the log's first 128, however
+// large the block the log is read in.
 constexpr std::uint64_t kTailLength = 64;
+constexpr std::size_t kHeadLength = 128;
 
 std::uint64_t newRunNumber() {
   std::random_device source;
@@ -71,7 +73,7 @@ bool ExactlyOnce::runFinished(const BulletinJournal& journal) {
 ResumePoint ExactlyOnce::findResumePoint(log::LogReader& log) {
   using Reason = ResumePoint::Reason;
   if (!log.isDiskFile()) return {0, Reason::NotADiskFile};
-  firstBytes_ = std::string(log.bufferedBytes());
+  firstBytes_ = std::string(log.bufferedBytes().substr(0, kHeadLength));
   std::optional<std::string> text =
       readSmallFile(files_, openFiles_, kRecordName, kLargestStateFile);
   std::optional<LogRecord> record = text ? parseRecord(*text) : std::nullopt;

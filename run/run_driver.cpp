@@ -29,6 +29,11 @@ void refuseBulletinThatIsTheLog(const log::LogReader& log,
 
 }  // namespace
 
+void RunSteps::moveBytesInBulk() {
+  log_.readInBlocksOf(kBulkBlockSize);
+  bulletin_.writeInBulk();
+}
+
 config::BulletinConfig RunSteps::readConfiguration(const config::ConfigObserver& observer) {
   return config::loadConfig(files_, openFiles_, observer);
 }
@@ -65,6 +70,7 @@ void RunSteps::translateLog(const config::BulletinConfig& config) {
     translator.translateLine(readLogLine());
     ++linesTranslated_;
   }
+  bulletin_.flush();
   logBytesTranslated_ = log_.bytesTaken() - logStart_;
 }
 

@@ -37,7 +37,9 @@ class RunSteps {
         bulletin_(files, openFiles_),
         files_(files),
         options_(options),
-        once_(files, openFiles_) {}
+        once_(files, openFiles_) {
+    if (options.exactlyOnce) moveBytesInBulk();
+  }
   RunSteps(const RunSteps&) = delete;
   RunSteps& operator=(const RunSteps&) = delete;
 
@@ -75,6 +77,11 @@ class RunSteps {
   void endRun() { openFiles_.closeAll(); }
 
  private:
+  // Under --exactly-once the journal makes the run all or nothing, so no item needs a write of
+  // its own: the log is read in blocks of this size and the lines written in bulk.
+  static constexpr std::size_t kBulkBlockSize = 128 << 10;
+  void moveBytesInBulk();
+
   input::OpenFileList openFiles_;
   log::LogReader log_;
   bulletin::BulletinWriter bulletin_;

@@ -235,24 +235,37 @@ TEST(ExactlyOnce, AJournalCutShortOrOfAnotherBulletinChangesNothing) {
 }
 
 TEST(ExactlyOnce, APutBackThatFailsTooLeavesTheJournalAndTheReportOfTheFirstFailure) {
-  MemoryFileSystem files;
-  placeFiles(files, kFirstRun);
-  files.refusedKind = CallKind::Truncate;
-  // The fifth write to the bulletin runs out of disk.
-  std::size_t writes = 0;
   MemoryFileSystem reference;
   placeFiles(reference, kFirstRun);
   runOn(reference);
-  for (std::size_t i = 0; i < reference.calls.size(); ++i) {
-    if (reference.calls[i].kind == CallKind::Write && reference.calls[i].file == "bulletin.bbs" &&
-        ++writes == 5) {
-      files.injected = MemoryFileSystem::InjectedFault{i + 1, Fault::WriteShort, 0};
-    }
-  }
-  ASSERT_TRUE(files.injected);
+  // The run's last write to the bulletin runs out of disk half way.
+  std::optional<std::size_t> lastWrite;
+  for (std::size_t i = 0; i < reference.calls.size(); ++i)
+    if (reference.calls[i].kind == CallKind::Write && reference.calls[i].file == "bulletin.bbs")
+      lastWrite = i + 1;
+  ASSERT_TRUE(lastWrite);
+  MemoryFileSystem files;
+  placeFiles(files, kFirstRun);
+  files.refusedKind = CallKind::Truncate;
+  files.injected = MemoryFileSystem::InjectedFault{*lastWrite, Fault::WriteShort, 0};
   Outcome failed = runOn(files);
   EXPECT_EQ(failed.exitStatus, 61);
-  EXPECT_EQ(failed.console.reports, std::vector<std::string>{"Error 61 at pgm-ctr: 1673"});
+  // The item of the first byte it could not write: the plain run reports that item's write alike.
+  MemoryFileSystem plain;
+  placeFiles(plain, kFirstRun);
+  runOn(plain, false);
+  std::uint64_t firstUnwritten = reference.spanByCall.at(*lastWrite).offset +
+                                 reference.calls[*lastWrite - 1].bytes.size() / 2;
+  std::optional<std::size_t> plainWrite;
+  for (std::size_t i = 0; i < plain.calls.size(); ++i)
+    if (plain.calls[i].kind == CallKind::Write && plain.spanByCall.at(i + 1).holds(firstUnwritten))
+      plainWrite = i + 1;
+  ASSERT_TRUE(plainWrite);
+  MemoryFileSystem plainFaulty;
+  placeFiles(plainFaulty, kFirstRun);
+  plainFaulty.injected = MemoryFileSystem::InjectedFault{*plainWrite, Fault::WriteShort, 0};
+  EXPECT_EQ(failed.console.reports, runOn(plainFaulty, false).console.reports);
+  EXPECT_EQ(failed.console.reports, std::vector<std::string>{"Error 61 at pgm-ctr: 1715"});
   EXPECT_TRUE(files.files.contains(kJournal));
   EXPECT_FALSE(files.files.contains(once::kRecordName));
   files.refusedKind.reset();
@@ -280,6 +293,7 @@ void prepare(MemoryFileSystem& files, const SweepSetup& setup) {
   }
   files.calls.clear();
   files.writtenByCall.clear();
+  files.spanByCall.clear();
   files.callCount = 0;
 }
 
@@ -287,16 +301,89 @@ std::string callKey(const Call& call) {
   return nameOf(call.kind) + " " + call.path + " " + call.file + " " + call.bytes;
 }
 
-// For each call of the run under the option, the number of the same call in the plain run.
-std::vector<std::optional<std::size_t>> matchPlainCalls(const std::vector<Call>& once,
-                                                        const std::vector<Call>& plain) {
-  std::vector<std::optional<std::size_t>> matched(once.size());
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < once.size() && next < plain.size(); ++i) {
-    if (callKey(once[i]) == callKey(plain[next])) matched[i] = ++next;
+bool isBulletinWrite(const Call& call) {
+  return call.kind == CallKind::Write && call.file == "bulletin.bbs";
+}
+
+// A call made at an offset of a file, which the option may make with other lengths than the plain
+// run: its key with the offset, which the plain run's call at the same place shares.
+std::string placedCallKey(const MemoryFileSystem& files, std::size_t callNumber) {
+  std::string key = callKey(files.calls[callNumber - 1]);
+  auto span = files.spanByCall.find(callNumber);
+  return span == files.spanByCall.end() ? key : key + " @" + std::to_string(span->second.offset);
+}
+
+// The plain run's write that put the bulletin's byte at this offset there.
+std::optional<std::size_t> plainWriteHolding(const MemoryFileSystem& plain, std::uint64_t at) {
+  for (std::size_t i = 0; i < plain.calls.size(); ++i) {
+    if (isBulletinWrite(plain.calls[i]) && plain.spanByCall.at(i + 1).holds(at)) return i + 1;
   }
-  EXPECT_EQ(next, plain.size()) << "the plain run's calls are not all among the option's";
+  return std::nullopt;
+}
+
+// Whether one of the option's calls of that kind on that file took the bytes at this offset: the
+// plain run reads a log block of 128 bytes, and the old end a byte, where the option reads more.
+bool optionReadHolds(const MemoryFileSystem& once, const Call& call, std::uint64_t at) {
+  for (std::size_t i = 0; i < once.calls.size(); ++i) {
+    const Call& mine = once.calls[i];
+    if (mine.kind == CallKind::Read && mine.file == call.file &&
+        once.spanByCall.at(i + 1).holds(at))
+      return true;
+  }
+  return false;
+}
+
+// For each call of the run under the option that is not a write to the bulletin, the number of
+// the same call at the same place in the plain run (the first such call not matched yet). The plain run's calls that none matches must
+// be what the option does in fewer calls: its bulletin writes, which the option's writes hold
+// byte for byte, and its reads of the log's blocks and of the old end byte by byte, whose bytes
+// one larger read of the option took.
+std::vector<std::optional<std::size_t>> matchPlainCalls(const MemoryFileSystem& once,
+                                                        const MemoryFileSystem& plain) {
+  std::vector<std::optional<std::size_t>> matched(once.calls.size());
+  std::vector<bool> plainMatched(plain.calls.size());
+  // Not in order: the option reads the log's end before its last write, the plain run after.
+  for (std::size_t i = 0; i < once.calls.size(); ++i) {
+    if (isBulletinWrite(once.calls[i])) continue;
+    std::string key = placedCallKey(once, i + 1);
+    for (std::size_t j = 0; j < plain.calls.size(); ++j) {
+      if (plainMatched[j] || placedCallKey(plain, j + 1) != key) continue;
+      matched[i] = j + 1;
+      plainMatched[j] = true;
+      break;
+    }
+  }
+  std::string onceBytes;
+  std::string plainBytes;
+  for (std::size_t i = 0; i < once.calls.size(); ++i)
+    if (isBulletinWrite(once.calls[i])) onceBytes += once.calls[i].bytes;
+  for (std::size_t j = 0; j < plain.calls.size(); ++j) {
+    const Call& call = plain.calls[j];
+    if (isBulletinWrite(call)) plainBytes += call.bytes;
+    if (plainMatched[j] || isBulletinWrite(call)) continue;
+    std::uint64_t at = plain.spanByCall.count(j + 1) ? plain.spanByCall.at(j + 1).offset : 0;
+    bool readInBulk = (call.kind == CallKind::Read || call.kind == CallKind::Seek) &&
+                      optionReadHolds(once, call, at);
+    EXPECT_TRUE(readInBulk) << "the plain run's call " << j + 1 << " (" << callKey(call) << " @"
+                            << at << ") is none of the option's";
+  }
+  EXPECT_EQ(onceBytes, plainBytes);
   return matched;
+}
+
+// The plain run's call that fails for the same item as the option's failing call: the same call
+// at the same place, or for a write of many items the plain run's write of the first byte the
+// option's write could not write (its first, for a refusal or a device error).
+std::optional<std::size_t> plainCallFailingAlike(
+    const std::vector<std::optional<std::size_t>>& matched, const MemoryFileSystem& once,
+    const MemoryFileSystem& faulty, const MemoryFileSystem& plain, std::size_t callNumber) {
+  if (!isBulletinWrite(once.calls[callNumber - 1])) return matched[callNumber - 1];
+  std::uint64_t at = once.spanByCall.at(callNumber).offset;
+  if (auto written = faulty.writtenByCall.find(callNumber); written != faulty.writtenByCall.end())
+    at += written->second.size() < once.calls[callNumber - 1].bytes.size()
+              ? written->second.size()
+              : 0;
+  return plainWriteHolding(plain, at);
 }
 
 const std::vector<std::pair<Fault, int>> kSweepFaults = {{Fault::Refuse, 5},
@@ -324,7 +411,7 @@ TEST(ExactlyOnceSweep, EveryFailingCallLeavesTheBulletinAndTheRecordAsTheyWere) 
     if (!setup.earlierRun) {
       plain.files = before;
       runOn(plain, false);
-      plainCall = matchPlainCalls(reference.calls, plain.calls);
+      plainCall = matchPlainCalls(reference, plain);
     }
 
     for (const auto& [fault, code] : kSweepFaults) {
@@ -364,11 +451,17 @@ TEST(ExactlyOnceSweep, EveryFailingCallLeavesTheBulletinAndTheRecordAsTheyWere) 
         } else {
           EXPECT_EQ(files.files[once::kRecordName], record->second);
         }
-        if (plainCall && (*plainCall)[callNumber - 1]) {
+        std::optional<std::size_t> plainFailing;
+        if (plainCall)
+          plainFailing = plainCallFailingAlike(*plainCall, reference, files, plain, callNumber);
+        // Every write to the bulletin has its item in the plain run.
+        if (plainCall && isBulletinWrite(call)) {
+          EXPECT_TRUE(plainFailing);
+        }
+        if (plainFailing) {
           MemoryFileSystem plainFaulty;
           plainFaulty.files = before;
-          plainFaulty.injected =
-              MemoryFileSystem::InjectedFault{*(*plainCall)[callNumber - 1], fault, code};
+          plainFaulty.injected = MemoryFileSystem::InjectedFault{*plainFailing, fault, code};
           Outcome plainOutcome = runOn(plainFaulty, false);
           EXPECT_EQ(outcome.console.reports, plainOutcome.console.reports);
           EXPECT_EQ(outcome.exitStatus, plainOutcome.exitStatus);

@@ -224,6 +224,7 @@ OsResult<std::uint64_t> MemoryFileSystem::seek(platform::Handle handle, std::uin
     return finish(OsResult<std::uint64_t>::refusal(os_error::kOtherError));
   }
   file.position = origin == platform::SeekOrigin::Start ? offset : files[file.path].size() + offset;
+  if (recordsCalls) spanByCall[callCount] = {file.position, 0};
   return finish(OsResult<std::uint64_t>::success(file.position));
 }
 
@@ -238,6 +239,7 @@ OsResult<std::size_t> MemoryFileSystem::read(platform::Handle handle, char* buff
   }
   std::size_t available = file.position < bytes.size() ? bytes.size() - file.position : 0;
   std::size_t taken = std::min(count, available);
+  if (recordsCalls) spanByCall[callCount] = {file.position, taken};
   std::copy_n(bytes.data() + file.position, taken, buffer);
   file.position += taken;
   return finish(OsResult<std::size_t>::success(taken));
@@ -254,7 +256,10 @@ OsResult<std::size_t> MemoryFileSystem::write(platform::Handle handle, const cha
   if (file.appends) file.position = contents.size();
   if (contents.size() < file.position + taken) contents.resize(file.position + taken);
   contents.replace(file.position, taken, bytes, taken);
-  if (recordsCalls) writtenByCall[callCount].assign(bytes, taken);
+  if (recordsCalls) {
+    writtenByCall[callCount].assign(bytes, taken);
+    spanByCall[callCount] = {file.position, taken};
+  }
   file.position += taken;
   return finish(OsResult<std::size_t>::success(taken));
 }

@@ -102,6 +102,14 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::size_t callCount = 0;
   std::vector<Call> calls;
   std::map<std::size_t, std::string> writtenByCall;  // the bytes each write put in a file
+  // Where in its file each read, write and seek took place: the bytes a read or a write took, the
+  // offset a seek reached (with no length).
+  struct Span {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    bool holds(std::uint64_t at) const { return offset <= at && at < offset + length; }
+  };
+  std::map<std::size_t, Span> spanByCall;
   // What a signal would put back now, while a run has it armed.
   std::optional<platform::PutBack> armedPutBack;
 
