@@ -132,10 +132,11 @@ def run_checked(command, directory):
     return child.stdout.decode()
 
 
-def run_measured(binary, directory):
+def run_measured(binary, directory, arguments=()):
     """One run with a fresh bulletin: wall, user and system seconds and peak memory in KiB."""
     reset_bulletin(directory)
-    wall, user, system, peak, status = run_checked([MEASURE, binary], directory).split()
+    wall, user, system, peak, status = run_checked([MEASURE, binary, *arguments],
+                                                   directory).split()
     if status != "0":
         fail(f"{binary} ended with status {status}")
     return {"wall": float(wall), "user": float(user), "sys": float(system), "peak": int(peak)}
@@ -699,6 +700,134 @@ def report(args, about, sizes, results, peak_disk):
     return "\n".join(parts)
 
 
+# The event script's run, and its peer: a mawk script that makes the same bulletin bytes.
+MAWK_SCRIPT = os.path.join(ROOT, "bench", "bulletin.awk")
+EXACTLY_ONCE_SIZES = "4K,16,256"
+# Each bulletin.awk a round's runs leave, checked against the plain run's with cmp.
+EXACTLY_ONCE_RUNS = ("plain", "--exactly-once", "mawk")
+
+
+def exactly_once_command(name):
+    if name == "mawk":
+        return shutil.which("mawk"), ["-f", MAWK_SCRIPT]
+    return PROGRAMS["parmoden"], ([name] if name.startswith("--") else [])
+
+
+def forget_last_run(directory):
+    """So that each run under the option finds a new log: no record and no journal."""
+    for name in ("PARMODEN.POS", "PARMODEN.POS.new", "bulletin.bbs-journal"):
+        path = os.path.join(directory, name)
+        if os.path.exists(path):
+            os.remove(path)
+
+
+def fsync_seconds(directory):
+    """The seconds one run under the option spends in fsync (strace -T gives each call's time in
+    the kernel), and the number of its calls."""
+    forget_last_run(directory)
+    reset_bulletin(directory)
+    trace = os.path.join(directory, "fsync.txt")
+    run_checked(["strace", "-f", "-T", "-e", "trace=fsync,fdatasync", "-o", trace,
+                 PROGRAMS["parmoden"], "--exactly-once"], directory)
+    with open(trace) as lines:
+        times = [float(found.group(1)) for found in
+                 (re.search(r"<([\d.]+)>\s*$", line) for line in lines) if found]
+    os.remove(trace)
+    return sum(times), len(times)
+
+
+def measure_exactly_once(directory, rounds):
+    """The plain run, the run under the option over a new log and the mawk script, in rounds in
+    turn forward and backward, and a traced run that times the fsyncs of the round; the first
+    round's bulletins are compared with cmp."""
+    runs = {name: [] for name in EXACTLY_ONCE_RUNS}
+    fsyncs = []
+    for turn in range(rounds):
+        fsyncs.append(fsync_seconds(directory))
+        for name in in_turn(EXACTLY_ONCE_RUNS, turn):
+            forget_last_run(directory)
+            binary, arguments = exactly_once_command(name)
+            runs[name].append(run_measured(binary, directory, arguments))
+            if turn == 0:
+                os.rename(os.path.join(directory, "bulletin.bbs"),
+                          os.path.join(directory, f"bulletin.{name.strip('-')}"))
+        if turn == 0:
+            for name in EXACTLY_ONCE_RUNS[1:]:
+                run_checked(["cmp", "bulletin.plain", f"bulletin.{name.strip('-')}"], directory)
+            for name in EXACTLY_ONCE_RUNS:
+                os.remove(os.path.join(directory, f"bulletin.{name.strip('-')}"))
+    plain, once, mawk = (runs[name] for name in EXACTLY_ONCE_RUNS)
+
+    def spread(ratios):
+        return {"median": statistics.median(ratios), "min": min(ratios), "max": max(ratios),
+                "n": len(ratios)}
+
+    return {"medians": {name: medians_of(measured) for name, measured in runs.items()},
+            "vs mawk": spread([mine["wall"] / theirs["wall"] for mine, theirs in zip(once, mawk)]),
+            "vs plain and fsyncs": spread([mine["wall"] / (theirs["wall"] + fsync)
+                                           for mine, theirs, (fsync, _) in
+                                           zip(once, plain, fsyncs)]),
+            "vs plain": spread([mine["wall"] / theirs["wall"] for mine, theirs in zip(once, plain)]),
+            "fsync": statistics.median(fsync for fsync, _ in fsyncs),
+            "fsyncs": max(count for _, count in fsyncs), "rounds": rounds}
+
+
+def exactly_once_section(sizes, measured):
+    lines = ["## `--exactly-once` against a mawk script\n",
+             "The event script's run, `parmoden --exactly-once`, over a new log (no record, no "
+             "journal), the plain run and `bench/bulletin.awk` under mawk, which makes the same "
+             "bulletin bytes (checked with cmp), each once a round, forward and backward in turn. "
+             "A ratio is the median of the rounds' ratios of wall times, with n and the least and "
+             "the most beside it. `plain + fsyncs` adds to each round's plain run the time a run "
+             "under the option traced with `strace -T` in the same round spent in fsync (the "
+             "median of those times beside it).\n",
+             "| log size | lines | n | plain s | --exactly-once s | mawk s | --exactly-once / mawk "
+             "| --exactly-once / plain | fsyncs, s in them | --exactly-once / (plain + fsyncs) "
+             "| peak KiB: plain, --exactly-once, mawk |",
+             "|---|---|---|---|---|---|---|---|---|---|---|"]
+    for size in sizes:
+        figures = measured[size]
+        runs = figures["medians"]
+        log_bytes, log_lines = figures["log"]
+        lines.append(
+            f"| {human(log_bytes)} | {log_lines} | {figures['rounds']} "
+            + "".join(f"| {runs[name]['wall']:.4f} " for name in EXACTLY_ONCE_RUNS)
+            + f"| {ratio_cell(figures['vs mawk'])} | {ratio_cell(figures['vs plain'])} "
+            f"| {figures['fsyncs']}, {figures['fsync']:.4f} "
+            f"| {ratio_cell(figures['vs plain and fsyncs'])} | "
+            + ", ".join(f"{runs[name]['peak']:.0f}" for name in EXACTLY_ONCE_RUNS) + " |")
+    small, large = sizes[0], [size for size in sizes if size > sizes[0]]
+    lines += ["", "Targets:", "",
+              f"- at most the mawk script's wall time on the new "
+              + " and ".join(human(measured[size]["log"][0]) for size in large) + " log: "
+              + ", ".join(ratio_cell(measured[size]["vs mawk"]) for size in large)
+              + f" ({met(all(measured[size]['vs mawk']['median'] <= 1 for size in large))})",
+              f"- on the {human(measured[small]['log'][0])} log no more than a plain run and the "
+              f"fsyncs: {ratio_cell(measured[small]['vs plain and fsyncs'])} "
+              f"({met(measured[small]['vs plain and fsyncs']['median'] <= 1)})"]
+    return "\n".join(lines) + "\n"
+
+
+def run_exactly_once(args, work):
+    require("mawk", "mawk")
+    require("strace", "strace")
+    sizes = sorted(parse_size(size) for size in args.exactly_once_sizes.split(","))
+    measured = {}
+    for size in sizes:
+        directory = os.path.join(work, f"once-{size}")
+        os.mkdir(directory)
+        write_config(directory)
+        print(f"generating {human(size)} log ...", file=sys.stderr)
+        log = toss_log.write_log(os.path.join(directory, "toss.log"), size)
+        rounds = MOST_ROUNDS if size < toss_log.LONGEST_LINE_FROM else (
+            args.repeat if size >= LEAST_ROUNDS_FROM else 3 * args.repeat)
+        print(f"--exactly-once on {human(size)} log, {rounds} rounds ...", file=sys.stderr)
+        measured[size] = measure_exactly_once(directory, rounds)
+        measured[size]["log"] = log
+        os.remove(os.path.join(directory, "toss.log"))
+    return exactly_once_section(sizes, measured)
+
+
 def write_config(directory):
     with open(os.path.join(directory, "PARMODEN.CFG"), "w", newline="") as config:
         config.write(CONFIG)
@@ -722,6 +851,12 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     parser.add_argument("--record", action="store_true", help="also write bench/RESULTS.md")
     parser.add_argument("--parmoden", help="measure this parmoden binary instead of the build's")
+    parser.add_argument("--exactly-once-sizes", default=EXACTLY_ONCE_SIZES,
+                        help="log sizes of the --exactly-once section, as --sizes "
+                        f"(default {EXACTLY_ONCE_SIZES}; 0 for none)")
+    parser.add_argument("--only-exactly-once", action="store_true",
+                        help="measure the --exactly-once section alone; with --record it "
+                        "replaces that section of bench/RESULTS.md")
     args = parser.parse_args()
     # Started in the background, the runner inherits Ctrl+C ignored and would hand that on to the
     # programs; they are measured as started from a terminal.
@@ -735,10 +870,20 @@ def main():
         require(tool, package)
     with_strace = optional_tool("strace", "strace", "system calls")
     with_valgrind = optional_tool("valgrind", "valgrind", "instructions per byte")
-    for link in links:
+    for link in (["dynamic"] if args.only_exactly_once else links):
         build(link)
     if args.parmoden:
         PROGRAMS["parmoden"] = os.path.abspath(args.parmoden)
+    if args.only_exactly_once:
+        work = tempfile.mkdtemp(prefix="parmoden-bench-", dir=args.tmpdir)
+        try:
+            section = run_exactly_once(args, work)
+        finally:
+            shutil.rmtree(work)
+        print(section)
+        if args.record:
+            record_section(section)
+        return
 
     sizes = sorted(parse_size(size) for size in args.sizes.split(","))
     profile_size = max(sizes) if args.profile_size is None else (
@@ -810,6 +955,12 @@ def main():
             shutil.rmtree(work)
 
     text = report(args, machine(), sizes, results, peak_disk)
+    if args.exactly_once_sizes != "0":
+        work = tempfile.mkdtemp(prefix="parmoden-bench-", dir=args.tmpdir)
+        try:
+            text += "\n" + run_exactly_once(args, work)
+        finally:
+            shutil.rmtree(work)
     print(text)
     if args.record:
         record(text)
@@ -826,6 +977,24 @@ def record(text):
             notes = "\n" + earlier[earlier.index("\n## Notes") + 1:]
     with open(path, "w") as results:
         results.write(text + notes)
+
+
+def record_section(section):
+    """Puts the --exactly-once section into bench/RESULTS.md in place of the one there, before the
+    notes."""
+    path = os.path.join(ROOT, "bench", "RESULTS.md")
+    with open(path) as old:
+        text = old.read()
+    title = section.split("\n", 1)[0]
+    notes = text.index("\n## Notes") + 1 if "\n## Notes" in text else len(text)
+    if title in text:
+        start = text.index(title)
+        following = text.find("\n## ", start + len(title))
+        end = following + 1 if following != -1 and following + 1 <= notes else notes
+        text = text[:start] + text[end:]
+        notes = text.index("\n## Notes") + 1 if "\n## Notes" in text else len(text)
+    with open(path, "w") as results:
+        results.write(text[:notes] + section + "\n" + text[notes:])
 
 
 if __name__ == "__main__":

@@ -32,6 +32,10 @@ const std::string kOldBulletin =
     "old tail bytes";
 const std::string kJournal = "bulletin.bbs-journal";
 
+// Rows enough that a run under the option, which writes in bulk, is still appending when a test
+// that waits for its first writes stops it.
+constexpr int kRowsOfALongRun = 300000;
+
 std::string longLog(int rows) {
   std::string log = "Quillex Started at 21:05:33 on 03-14-96\r\n";
   for (int row = 0; row < rows; ++row) {
@@ -79,7 +83,7 @@ ChildOptions exactlyOnceIn(const fs::path& directory) {
 }
 
 TEST(ExactlyOnceKill, ASignalThatEndsARunPutsTheBulletinBackAtOnceAndTheNextRunAppendsItAll) {
-  const std::string log = longLog(20000);
+  const std::string log = longLog(kRowsOfALongRun);
   const std::string expected = expectedBulletin(log);
   struct Case {
     int signal;
@@ -115,7 +119,7 @@ TEST(ExactlyOnceKill, ASignalThatEndsARunPutsTheBulletinBackAtOnceAndTheNextRunA
 
 // Ctrl-C never stops a run, with the option or without.
 TEST(ExactlyOnceKill, AnInterruptIsIgnoredAndTheRunFinishes) {
-  const std::string log = longLog(20000);
+  const std::string log = longLog(kRowsOfALongRun);
   TemporaryDirectory dir;
   prepare(dir, log);
   pid_t run = startRun(dir.path());
@@ -194,7 +198,7 @@ TEST(ExactlyOnceFailure, AFailedRunAppendsNothingAndTheRunAfterTheRepairAppendsI
 }
 
 TEST(ExactlyOnceCheck, TellsWhereTheNextRunStartsAndWhetherARunWaitsToBeTakenBack) {
-  const std::string log = longLog(20000);
+  const std::string log = longLog(kRowsOfALongRun);
   TemporaryDirectory dir;
   prepare(dir, log);
   ChildOptions check = exactlyOnceIn(dir.path());
