@@ -147,6 +147,49 @@ TEST(ExactlyOnce, ALogThatGrewGivesOnlyItsNewLinesAndAnotherLogIsReadWhole) {
   }
 }
 
+// The mail program appends a run's lines to the log after any call of a run: that run appends
+// them under its journal or leaves them to the next run, never both, and never without a journal.
+TEST(ExactlyOnce, LinesThatReachTheLogDuringARunAreAppendedOnceAfterWhicheverCall) {
+  struct Setup {
+    const char* name;
+    std::string logBefore;  // the log of a good run before the one the lines reach
+    std::string logAtStart;
+  };
+  const std::vector<Setup> setups = {{"behind an earlier run", kFirstRun, kFirstRun},
+                                     {"an empty log", "", ""}};
+  for (const Setup& setup : setups) {
+    MemoryFileSystem start;
+    placeFiles(start, setup.logBefore);
+    ASSERT_EQ(runOn(start).exitStatus, 0);
+    const std::string expected = appended(kSecondRun, start.files["bulletin.bbs"]);
+    start.calls.clear();
+    start.callCount = 0;
+    MemoryFileSystem reference;
+    reference.files = start.files;
+    ASSERT_EQ(runOn(reference).exitStatus, 0);
+    for (std::size_t call = 0; call <= reference.calls.size(); ++call) {
+      SCOPED_TRACE(std::string(setup.name) + ": lines appended after call " + std::to_string(call));
+      MemoryFileSystem files;
+      files.files = start.files;
+      files.growth = MemoryFileSystem::Growth{call, "toss.log", kSecondRun};
+      ASSERT_EQ(runOn(files).exitStatus, 0);
+      bool journalWritten = false;
+      for (const Call& made : files.calls) {
+        if (made.kind == CallKind::Create && made.path == kJournal) journalWritten = true;
+        if (made.kind == CallKind::Write && made.file == "bulletin.bbs") {
+          EXPECT_TRUE(journalWritten) << "a line was appended with no journal";
+          break;
+        }
+      }
+      files.growth.reset();
+      if (files.files["toss.log"].size() == setup.logAtStart.size())
+        files.files["toss.log"] += kSecondRun;
+      ASSERT_EQ(runOn(files).exitStatus, 0);
+      EXPECT_EQ(files.files["bulletin.bbs"], expected);
+    }
+  }
+}
+
 // A CR the first run read as the log's last byte and the LF the mail program wrote after it are
 // one line end, as a run over the whole log reads them.
 TEST(ExactlyOnce, AnLfThatFollowsTheLastRunsFinalCrBelongsToThatLine) {
