@@ -147,6 +147,39 @@ TEST(ExactlyOnce, ALogThatGrewGivesOnlyItsNewLinesAndAnotherLogIsReadWhole) {
   }
 }
 
+// A run that finds the log cut short or replaced and appends nothing still records it, so that the
+// log written again with the same first bytes is read from its start; a run with nothing new
+// writes nothing at all.
+TEST(ExactlyOnce, ALogFoundChangedWithNoLinesIsRecordedAndAnUnchangedOneIsNot) {
+  struct Case {
+    const char* name;
+    void (*empty)(MemoryFileSystem&);
+  };
+  const std::vector<Case> cases = {
+      {"truncated", [](MemoryFileSystem& files) { files.files["toss.log"].clear(); }},
+      {"replaced by an empty file",
+       [](MemoryFileSystem& files) { files.replaceFile("toss.log", ""); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    placeFiles(files, kFirstRun);
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    const std::string afterFirst = files.files["bulletin.bbs"];
+    files.calls.clear();
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    EXPECT_EQ(files.callsOf(CallKind::Create), 0u) << "a run with nothing new wrote a file";
+    EXPECT_EQ(files.callsOf(CallKind::Rename), 0u);
+    c.empty(files);
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    EXPECT_EQ(files.files["bulletin.bbs"], afterFirst);
+    files.files["toss.log"] = kFirstRun + kSecondRun;
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    EXPECT_EQ(files.files["bulletin.bbs"], appended(kFirstRun + kSecondRun, afterFirst));
+    EXPECT_FALSE(files.files.contains(once::kNewRecordName));
+  }
+}
+
 // The mail program appends a run's lines to the log after any call of a run: that run appends
 // them under its journal or leaves them to the next run, never both, and never without a journal.
 TEST(ExactlyOnce, LinesThatReachTheLogDuringARunAreAppendedOnceAfterWhicheverCall) {
@@ -352,6 +385,7 @@ TEST(ExactlyOnceSweep, EveryFailingCallLeavesTheBulletinAndTheRecordAsTheyWere) 
       {"fresh", kOldBulletin, kFirstRun + kSecondRun, false},
       {"missing bulletin", "", kFirstRun, false},
       {"after an earlier run", kOldBulletin, kFirstRun + kSecondRun, true},
+      {"a log cut short after an earlier run", kOldBulletin, "", true},
   };
   for (const SweepSetup& setup : setups) {
     MemoryFileSystem reference;
