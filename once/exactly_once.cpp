@@ -39,14 +39,17 @@ bool headMatches(const LogRecord& record, std::string_view firstBytes) {
 
 ResumePoint ExactlyOnce::resume(log::LogReader& log, bulletin::BulletinWriter& bulletin) {
   JournalFinding found = findJournal(bulletin);
-  if (found.state == JournalFinding::State::None) return findResumePoint(log);
   if (found.state == JournalFinding::State::RunToPutBack) {
     const BulletinJournal& journal = *found.journal;
     bulletin.putBack(journal.oldSize, journal.appendStart, journal.oldBytes);
     bulletin.makeDurable();
   }
-  failure::valueOrRaise(files_.remove(journalNameOf(bulletin)));
-  return findResumePoint(log);
+  if (found.state != JournalFinding::State::None)
+    failure::valueOrRaise(files_.remove(journalNameOf(bulletin)));
+  ResumePoint point = findResumePoint(log);
+  logChanged_ = point.reason == ResumePoint::Reason::AnotherFile ||
+                point.reason == ResumePoint::Reason::Changed;
+  return point;
 }
 
 JournalFinding ExactlyOnce::findJournal(const bulletin::BulletinWriter& bulletin) {
@@ -120,24 +123,38 @@ LogRecord ExactlyOnce::recordOf(log::LogReader& log) {
   std::string_view tail = log.bytesFrom(record.offset - record.tailLength);
   record.tailFingerprint = fingerprintOf(tail.substr(0, record.tailLength));
   record.run = journal_ ? journal_->run : newRunNumber();
+  recordRun_ = record.run;
   return record;
 }
 
 void ExactlyOnce::commit(log::LogReader& log, bulletin::BulletinWriter& bulletin) {
-  if (!journal_) return;
+  if (!journal_) {
+    // With no line appended, the record is written only when it no longer fits the log: a log
+    // rewritten later with the same first bytes is then read from its start.
+    if (logChanged_) {
+      replaceRecord(log);
+      static_cast<void>(files_.syncDirectoryOf(kRecordName));
+    }
+    return;
+  }
   bulletin.makeDurable();
   if (log.isDiskFile()) {
-    recordBegun_ = true;
-    writeNewFileDurably(files_, openFiles_, kNewRecordName, formatRecord(recordOf(log)));
-    // From the rename on, the run has finished: a signal no longer takes it back.
-    files_.keepOnTermination();
-    renameRecord();
+    replaceRecord(log);
   } else {
     files_.keepOnTermination();
   }
   journal_.reset();
   // Until the record's new name is durable, the journal stays for a run after a power loss.
   if (files_.syncDirectoryOf(kRecordName).ok()) removeQuietly(files_, journalName_);
+}
+
+void ExactlyOnce::replaceRecord(log::LogReader& log) {
+  recordBegun_ = true;
+  writeNewFileDurably(files_, openFiles_, kNewRecordName, formatRecord(recordOf(log)));
+  // From the rename on, the run has finished: a signal no longer takes it back.
+  files_.keepOnTermination();
+  renameRecord();
+  recordBegun_ = false;
 }
 
 // A rename that reports a failure may still have taken place, as on a network file system that
@@ -153,14 +170,17 @@ bool ExactlyOnce::recordNamesThisRun() {
     std::optional<std::string> text =
         readSmallFile(files_, openFiles_, kRecordName, kLargestStateFile);
     std::optional<LogRecord> record = text ? parseRecord(*text) : std::nullopt;
-    return record && record->run == journal_->run;
+    return record && record->run == recordRun_;
   } catch (const failure::RunError&) {
     return false;
   }
 }
 
 void ExactlyOnce::putBackAfterFailure(bulletin::BulletinWriter& bulletin) noexcept {
-  if (!journal_) return;
+  if (!journal_) {
+    if (recordBegun_) removeQuietly(files_, kNewRecordName);
+    return;
+  }
   files_.keepOnTermination();
   const BulletinJournal journal = *journal_;
   journal_.reset();

@@ -60,6 +60,7 @@ class ExactlyOnce {
  private:
   bool runFinished(const BulletinJournal& journal);
   LogRecord recordOf(log::LogReader& log);
+  void replaceRecord(log::LogReader& log);
   void renameRecord();
   bool recordNamesThisRun();
 
@@ -69,6 +70,10 @@ class ExactlyOnce {
   std::optional<BulletinJournal> journal_;
   std::string journalName_;
   bool recordBegun_ = false;
+  std::uint64_t recordRun_ = 0;
+  // The record no longer tells where this log's read lines end: another file, or one cut short or
+  // written anew.
+  bool logChanged_ = false;
 };
 
 }  // namespace parmoden::once

@@ -73,8 +73,7 @@ OsResult<Handle> openExisting(const std::string& path, int flags, Access access)
   ssize_t put =
       errno == EINTR ? retryInterrupted([&] { return ::write(handle, bytes, count); }) : -1;
   if (put >= 0) return OsResult<std::size_t>::success(static_cast<std::size_t>(put));
-  // A full disk or a file-size limit is the disk taking fewer bytes than asked.
-  if (errno == ENOSPC || errno == EFBIG) return OsResult<std::size_t>::success(0);
+  if (meansDiskFull(errno)) return OsResult<std::size_t>::success(0);
   return refusalOfErrno<std::size_t>(errno, Transfer::Output, SystemCall::Write);
 }
 

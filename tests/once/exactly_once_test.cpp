@@ -147,6 +147,82 @@ TEST(ExactlyOnce, ALogThatGrewGivesOnlyItsNewLinesAndAnotherLogIsReadWhole) {
   }
 }
 
+// A run that finds the log cut short or replaced and appends nothing still records it, so that the
+// log written again with the same first bytes is read from its start; a run with nothing new
+// writes nothing at all.
+TEST(ExactlyOnce, ALogFoundChangedWithNoLinesIsRecordedAndAnUnchangedOneIsNot) {
+  struct Case {
+    const char* name;
+    void (*empty)(MemoryFileSystem&);
+  };
+  const std::vector<Case> cases = {
+      {"truncated", [](MemoryFileSystem& files) { files.files["toss.log"].clear(); }},
+      {"replaced by an empty file",
+       [](MemoryFileSystem& files) { files.replaceFile("toss.log", ""); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    placeFiles(files, kFirstRun);
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    const std::string afterFirst = files.files["bulletin.bbs"];
+    files.calls.clear();
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    EXPECT_EQ(files.callsOf(CallKind::Create), 0u) << "a run with nothing new wrote a file";
+    EXPECT_EQ(files.callsOf(CallKind::Rename), 0u);
+    c.empty(files);
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    EXPECT_EQ(files.files["bulletin.bbs"], afterFirst);
+    files.files["toss.log"] = kFirstRun + kSecondRun;
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    EXPECT_EQ(files.files["bulletin.bbs"], appended(kFirstRun + kSecondRun, afterFirst));
+    EXPECT_FALSE(files.files.contains(once::kNewRecordName));
+  }
+}
+
+// The mail program appends a run's lines to the log after any call of a run: that run appends
+// them under its journal or leaves them to the next run, never both, and never without a journal.
+TEST(ExactlyOnce, LinesThatReachTheLogDuringARunAreAppendedOnceAfterWhicheverCall) {
+  struct Setup {
+    const char* name;
+    std::string logBefore;  // the log of a good run before the one the lines reach
+    std::string logAtStart;
+  };
+  const std::vector<Setup> setups = {{"behind an earlier run", kFirstRun, kFirstRun},
+                                     {"an empty log", "", ""}};
+  for (const Setup& setup : setups) {
+    MemoryFileSystem start;
+    placeFiles(start, setup.logBefore);
+    ASSERT_EQ(runOn(start).exitStatus, 0);
+    const std::string expected = appended(kSecondRun, start.files["bulletin.bbs"]);
+    start.calls.clear();
+    start.callCount = 0;
+    MemoryFileSystem reference;
+    reference.files = start.files;
+    ASSERT_EQ(runOn(reference).exitStatus, 0);
+    for (std::size_t call = 0; call <= reference.calls.size(); ++call) {
+      SCOPED_TRACE(std::string(setup.name) + ": lines appended after call " + std::to_string(call));
+      MemoryFileSystem files;
+      files.files = start.files;
+      files.growth = MemoryFileSystem::Growth{call, "toss.log", kSecondRun};
+      ASSERT_EQ(runOn(files).exitStatus, 0);
+      bool journalWritten = false;
+      for (const Call& made : files.calls) {
+        if (made.kind == CallKind::Create && made.path == kJournal) journalWritten = true;
+        if (made.kind == CallKind::Write && made.file == "bulletin.bbs") {
+          EXPECT_TRUE(journalWritten) << "a line was appended with no journal";
+          break;
+        }
+      }
+      files.growth.reset();
+      if (files.files["toss.log"].size() == setup.logAtStart.size())
+        files.files["toss.log"] += kSecondRun;
+      ASSERT_EQ(runOn(files).exitStatus, 0);
+      EXPECT_EQ(files.files["bulletin.bbs"], expected);
+    }
+  }
+}
+
 // A CR the first run read as the log's last byte and the LF the mail program wrote after it are
 // one line end, as a run over the whole log reads them.
 TEST(ExactlyOnce, AnLfThatFollowsTheLastRunsFinalCrBelongsToThatLine) {
@@ -396,6 +472,7 @@ TEST(ExactlyOnceSweep, EveryFailingCallLeavesTheBulletinAndTheRecordAsTheyWere) 
       {"fresh", kOldBulletin, kFirstRun + kSecondRun, false},
       {"missing bulletin", "", kFirstRun, false},
       {"after an earlier run", kOldBulletin, kFirstRun + kSecondRun, true},
+      {"a log cut short after an earlier run", kOldBulletin, "", true},
   };
   for (const SweepSetup& setup : setups) {
     MemoryFileSystem reference;

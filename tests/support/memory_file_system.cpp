@@ -70,6 +70,10 @@ std::size_t MemoryFileSystem::callsOf(CallKind kind) const {
 
 std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
   const CallKind kind = call.kind;
+  if (growth && growth->afterCall == callCount) {
+    files[growth->path] += growth->bytes;
+    growth.reset();
+  }
   ++callCount;
   if (recordsCalls) calls.push_back(std::move(call));
   shortenThisWrite_ = false;

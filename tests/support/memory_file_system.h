@@ -94,6 +94,14 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::vector<std::optional<std::string>> replacedWhileLocking;
   static constexpr std::string_view kRemoved = " (removed)";
   bool recordsCalls = true;
+  // Bytes another program appends to a file as soon as the call of that number has ended, as a
+  // mail program that writes its log while a run reads it.
+  struct Growth {
+    std::size_t afterCall;
+    std::string path;
+    std::string bytes;
+  };
+  std::optional<Growth> growth;
 
   std::optional<InjectedFault> injected;
   bool killed = false;
