@@ -1,11 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The parmoden developers
 // SPDX-License-Identifier: MIT
 
-// Runs one program (with its arguments) in the current directory, in a session of its own (so it has no controlling
-// terminal) with standard input and output on /dev/null, and prints its wall, user and system
-// seconds, its peak resident memory in KiB and its exit status. Linked statically and kept small,
-// because Linux counts the memory of the forking process in the child's peak; the address space is
-// not randomised, since that alone moves the peak by tens of KiB from one run to the next.
+// Runs one program (with its arguments) in the current directory, in a session of its own (so it
+// has no controlling terminal) with standard input and output on /dev/null, and prints its wall,
+// user and system seconds, its peak resident memory in KiB and its exit status. Linked statically
+// and kept small, because Linux counts the memory of the forking process in the child's peak; the
+// address space is not randomised, since that alone moves the peak by tens of KiB from one run to
+// the next.
 
 #include <fcntl.h>
 #include <sys/personality.h>

@@ -137,9 +137,9 @@ void BulletinWriter::writeBuffered() {
 }
 
 void BulletinWriter::writeBufferedPart(std::string_view part, std::size_t offset) {
-  platform::OsResult<std::size_t> written =
-      directWrite_ ? directWrite_(handle_, part.data(), part.size())
-                   : files_.write(handle_, part.data(), part.size());
+  platform::OsResult<std::size_t> written = directWrite_
+                                                ? directWrite_(handle_, part.data(), part.size())
+                                                : files_.write(handle_, part.data(), part.size());
   if (!written.ok() || written.value < part.size()) [[unlikely]]
     raiseBufferedFailure(written, offset, part.size());
 }

@@ -18,9 +18,9 @@
 namespace parmoden::bulletin {
 
 // Appends lines to the bulletin. Every item goes straight to the file with its own write, so a
-// failure keeps every byte written before it; in bulk, many lines go in one write. Once the old end marker and the old bytes behind it
-// are written over, every write lands at the file's end, so that a line another program appends
-// meanwhile stands between two items instead of under the next.
+// failure keeps every byte written before it; in bulk, many lines go in one write. Once the old end
+// marker and the old bytes behind it are written over, every write lands at the file's end, so that
+// a line another program appends meanwhile stands between two items instead of under the next.
 class BulletinWriter {
  public:
   static constexpr std::size_t kMarkerSearchLength = 256;

@@ -42,9 +42,7 @@ class BlockReader {
   void consume() { ++nextIndex_; }
   void consume(std::size_t count) { nextIndex_ += count; }
   // The bytes of the block not yet consumed; never refills.
-  std::string_view bufferedBytes() const {
-    return {block_ + nextIndex_, blockCount_ - nextIndex_};
-  }
+  std::string_view bufferedBytes() const { return {block_ + nextIndex_, blockCount_ - nextIndex_}; }
 
  private:
   int refill();

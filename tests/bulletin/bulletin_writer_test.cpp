@@ -24,15 +24,67 @@ struct AppendCase {
 
 class Appending : public ::testing::TestWithParam<AppendCase> {};
 
+// Item by item, and in bulk as under --exactly-once, where the old end is read in one call.
 TEST_P(Appending, WritesOverTheOldEndMarker) {
+  for (bool inBulk : {false, true}) {
+    MemoryFileSystem files;
+    if (GetParam().oldBulletin) files.files["b.bbs"] = *GetParam().oldBulletin;
+    input::OpenFileList openFiles(files);
+    BulletinWriter writer(files, openFiles);
+    if (inBulk) writer.writeInBulk();
+    writer.openAppend("b.bbs");
+    writer.writeText(GetParam().newText);
+    writer.flush();
+    writer.close();
+    EXPECT_EQ(files.files["b.bbs"], GetParam().expected) << (inBulk ? "in bulk" : "item by item");
+  }
+}
+
+// A program that appends without a lock while the run holds its lines in bulk: the run writes
+// over its own old bytes only, and its line lands between the run's two writes, not under one.
+TEST(BulletinWriter, InBulkALineAppendedMeanwhileLandsBetweenWritesNotUnderOne) {
   MemoryFileSystem files;
-  if (GetParam().oldBulletin) files.files["b.bbs"] = *GetParam().oldBulletin;
+  files.files["b.bbs"] =
+      "Old news\r\n\x1a"
+      "old";
   input::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
+  writer.writeInBulk();
   writer.openAppend("b.bbs");
-  writer.writeText(GetParam().newText);
+  writer.writeText("first line of the run");
+  writer.endLine();
+  files.files["b.bbs"] += "echo\r\n";
+  writer.writeText("second");
+  writer.endLine();
+  writer.flush();
   writer.close();
-  EXPECT_EQ(files.files["b.bbs"], GetParam().expected);
+  EXPECT_EQ(files.files["b.bbs"], "Old news\r\nfirsecho\r\nt line of the run\r\nsecond\r\n");
+  EXPECT_EQ(files.callsOf(testing::CallKind::Write), 2u);
+}
+
+// Many items in one write that the disk cuts short: the failure is the item whose byte it could
+// not write.
+TEST(BulletinWriter, InBulkAShortWriteIsReportedAtTheItemOfItsFirstUnwrittenByte) {
+  MemoryFileSystem files;
+  input::OpenFileList openFiles(files);
+  BulletinWriter writer(files, openFiles);
+  writer.writeInBulk();
+  writer.openAppend("b.bbs");
+  writer.writeText("abc", 11);
+  writer.padToColumn(8, 12);
+  writer.writeText("defgh", 13);
+  writer.endLine(14);
+  files.injected =
+      MemoryFileSystem::InjectedFault{files.callCount + 1, MemoryFileSystem::Fault::WriteShort, 0};
+  try {
+    writer.flush();
+    FAIL() << "no RunError";
+  } catch (const failure::RunError& error) {
+    EXPECT_EQ(error.errorNumber(), 61);
+    // Of 14 bytes the disk took 7, the text and the pad: "defgh" is the item it could not write.
+    EXPECT_EQ(error.programPosition(), 13u);
+  }
+  EXPECT_EQ(files.files["b.bbs"], "abc    ");
 }
 
 const std::string kOld300 = std::string(300, 'o');

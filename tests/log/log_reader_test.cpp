@@ -21,9 +21,13 @@ struct LogCase {
   std::vector<std::string> lines;
 };
 
-std::vector<std::string> readAllLines(MemoryFileSystem& files) {
+// The block of the default run, and the larger one of a run under --exactly-once.
+constexpr std::size_t kBlockSizes[] = {128, 128 << 10};
+
+std::vector<std::string> readAllLines(MemoryFileSystem& files, std::size_t blockSize = 128) {
   input::OpenFileList openFiles(files);
   LogReader reader(files, openFiles);
+  reader.readInBlocksOf(blockSize);
   reader.open("toss.log");
   std::vector<std::string> lines;
   while (!reader.atEnd()) lines.emplace_back(reader.readLine());
@@ -33,16 +37,30 @@ std::vector<std::string> readAllLines(MemoryFileSystem& files) {
 class LogLines : public ::testing::TestWithParam<LogCase> {};
 
 TEST_P(LogLines, ReadsTheLinesOfTheLogFromAFileAndFromAPipe) {
-  for (bool readsAsPipe : {false, true}) {
-    MemoryFileSystem files;
-    files.readsAsPipe = readsAsPipe;
-    files.files["toss.log"] = GetParam().bytes;
-    EXPECT_EQ(readAllLines(files), GetParam().lines) << (readsAsPipe ? "pipe" : "file");
+  for (std::size_t blockSize : kBlockSizes) {
+    for (bool readsAsPipe : {false, true}) {
+      MemoryFileSystem files;
+      files.readsAsPipe = readsAsPipe;
+      files.files["toss.log"] = GetParam().bytes;
+      EXPECT_EQ(readAllLines(files, blockSize), GetParam().lines)
+          << (readsAsPipe ? "pipe" : "file") << ", blocks of " << blockSize;
+    }
   }
 }
 
 std::string repeated(char byte, std::size_t count) {
   return std::string(count, byte);
+}
+
+// Lines of 127 bytes with their CR LF, so that the end of a large block falls inside one.
+LogCase linesPastALargeBlock() {
+  LogCase c{"linesPastALargeBlock", "", {}};
+  for (int line = 0; line < 1100; ++line) {
+    std::string text = std::to_string(line) + repeated('x', 125 - std::to_string(line).size());
+    c.bytes += text + "\r\n";
+    c.lines.push_back(text);
+  }
+  return c;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,21 +87,27 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"ctrlZOpensNextBlock", repeated('x', 128) + "\x1a" + "B\r\n", {repeated('x', 128)}},
         LogCase{"line256", repeated('a', 256) + "\r\n", {repeated('a', 256)}},
         LogCase{"line257", repeated('a', 257) + "\r\n" + "b", {repeated('a', 257), "b"}},
-        LogCase{"longestLine", repeated('a', 32750), {repeated('a', 32750)}}),
+        LogCase{"longestLine", repeated('a', 32750), {repeated('a', 32750)}},
+        linesPastALargeBlock()),
     [](const auto& info) { return std::string(info.param.name); });
 
+// In a large block such a line lies whole, and is refused all the same.
 TEST(LogReader, LineOfMoreThan32750BytesFailsWith15) {
-  MemoryFileSystem files;
-  files.files["toss.log"] = "ok\r\n" + repeated('a', 32751) + "\r\n";
-  input::OpenFileList openFiles(files);
-  LogReader reader(files, openFiles);
-  reader.open("toss.log");
-  EXPECT_EQ(reader.readLine(), "ok");
-  try {
-    reader.readLine();
-    FAIL() << "no RunError";
-  } catch (const failure::RunError& error) {
-    EXPECT_EQ(error.errorNumber(), 15);
+  for (std::size_t blockSize : kBlockSizes) {
+    SCOPED_TRACE(blockSize);
+    MemoryFileSystem files;
+    files.files["toss.log"] = "ok\r\n" + repeated('a', 32751) + "\r\n";
+    input::OpenFileList openFiles(files);
+    LogReader reader(files, openFiles);
+    reader.readInBlocksOf(blockSize);
+    reader.open("toss.log");
+    EXPECT_EQ(reader.readLine(), "ok");
+    try {
+      reader.readLine();
+      FAIL() << "no RunError";
+    } catch (const failure::RunError& error) {
+      EXPECT_EQ(error.errorNumber(), 15);
+    }
   }
 }
 

@@ -330,8 +330,8 @@ TEST(ExactlyOnce, APutBackThatFailsTooLeavesTheJournalAndTheReportOfTheFirstFail
   MemoryFileSystem plain;
   placeFiles(plain, kFirstRun);
   runOn(plain, false);
-  std::uint64_t firstUnwritten = reference.spanByCall.at(*lastWrite).offset +
-                                 reference.calls[*lastWrite - 1].bytes.size() / 2;
+  std::uint64_t firstUnwritten =
+      reference.spanByCall.at(*lastWrite).offset + reference.calls[*lastWrite - 1].bytes.size() / 2;
   std::optional<std::size_t> plainWrite;
   for (std::size_t i = 0; i < plain.calls.size(); ++i)
     if (plain.calls[i].kind == CallKind::Write && plain.spanByCall.at(i + 1).holds(firstUnwritten))
@@ -410,10 +410,10 @@ bool optionReadHolds(const MemoryFileSystem& once, const Call& call, std::uint64
 }
 
 // For each call of the run under the option that is not a write to the bulletin, the number of
-// the same call at the same place in the plain run (the first such call not matched yet). The plain run's calls that none matches must
-// be what the option does in fewer calls: its bulletin writes, which the option's writes hold
-// byte for byte, and its reads of the log's blocks and of the old end byte by byte, whose bytes
-// one larger read of the option took.
+// the same call at the same place in the plain run (the first such call not matched yet). The plain
+// run's calls that none matches must be what the option does in fewer calls: its bulletin writes,
+// which the option's writes hold byte for byte, and its reads of the log's blocks and of the old
+// end byte by byte, whose bytes one larger read of the option took.
 std::vector<std::optional<std::size_t>> matchPlainCalls(const MemoryFileSystem& once,
                                                         const MemoryFileSystem& plain) {
   std::vector<std::optional<std::size_t>> matched(once.calls.size());
@@ -456,9 +456,8 @@ std::optional<std::size_t> plainCallFailingAlike(
   if (!isBulletinWrite(once.calls[callNumber - 1])) return matched[callNumber - 1];
   std::uint64_t at = once.spanByCall.at(callNumber).offset;
   if (auto written = faulty.writtenByCall.find(callNumber); written != faulty.writtenByCall.end())
-    at += written->second.size() < once.calls[callNumber - 1].bytes.size()
-              ? written->second.size()
-              : 0;
+    at += written->second.size() < once.calls[callNumber - 1].bytes.size() ? written->second.size()
+                                                                           : 0;
   return plainWriteHolding(plain, at);
 }
 
