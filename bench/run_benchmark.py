@@ -814,11 +814,7 @@ def run_exactly_once(args, work):
     sizes = sorted(parse_size(size) for size in args.exactly_once_sizes.split(","))
     measured = {}
     for size in sizes:
-        directory = os.path.join(work, f"once-{size}")
-        os.mkdir(directory)
-        write_config(directory)
-        print(f"generating {human(size)} log ...", file=sys.stderr)
-        log = toss_log.write_log(os.path.join(directory, "toss.log"), size)
+        directory, log = log_directory(work, f"once-{size}", size)
         rounds = MOST_ROUNDS if size < toss_log.LONGEST_LINE_FROM else (
             args.repeat if size >= LEAST_ROUNDS_FROM else 3 * args.repeat)
         print(f"--exactly-once on {human(size)} log, {rounds} rounds ...", file=sys.stderr)
@@ -826,6 +822,16 @@ def run_exactly_once(args, work):
         measured[size]["log"] = log
         os.remove(os.path.join(directory, "toss.log"))
     return exactly_once_section(sizes, measured)
+
+
+def log_directory(work, name, size):
+    """A directory with the configuration and a new log of about the size; the log's bytes and
+    lines."""
+    directory = os.path.join(work, name)
+    os.mkdir(directory)
+    write_config(directory)
+    print(f"generating {human(size)} log ...", file=sys.stderr)
+    return directory, toss_log.write_log(os.path.join(directory, "toss.log"), size)
 
 
 def write_config(directory):
@@ -904,11 +910,7 @@ def main():
             results["start-ups"] = {name: profile_instructions(binary, empty)
                                     for name, binary in PROGRAMS.items()}
         for size in sizes:
-            directory = os.path.join(work, f"{size}")
-            os.mkdir(directory)
-            write_config(directory)
-            print(f"generating {human(size)} log ...", file=sys.stderr)
-            log = toss_log.write_log(os.path.join(directory, "toss.log"), size)
+            directory, log = log_directory(work, f"{size}", size)
             rounds = rounds_for(directory, log[0], args.seconds, args.repeat)
             print(f"running on {human(size)} log, {rounds} rounds ...", file=sys.stderr)
             measured, disk = measure_size(directory, rounds,
