@@ -11,6 +11,16 @@
 #include <string>
 #include <vector>
 
+// Built with the address sanitizer: the programs' memory is not their own, and its leak check
+// refuses to run under ptrace (strace).
+#if defined(__SANITIZE_ADDRESS__)
+#define PARMODEN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PARMODEN_SANITIZED 1
+#endif
+#endif
+
 namespace parmoden::testing {
 
 // A directory of its own for one test, removed with everything in it.

@@ -61,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(Limits, FullDisk,
 TEST(FullDisk, EveryRefusalOfAFullDiskGives61) {
   const fs::path strace = "/usr/bin/strace";
   if (!fs::exists(strace)) GTEST_SKIP() << "needs strace, to refuse a write";
+#ifdef PARMODEN_SANITIZED
+  GTEST_SKIP() << "the address sanitizer's leak check does not run under strace, which refuses "
+                  "the write here";
+#endif
   for (const char* error : {"ENOSPC", "EFBIG", "EDQUOT"}) {
     SCOPED_TRACE(error);
     TemporaryDirectory dir;
