@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-// Built with the address sanitizer: the programs' memory is not their own, and its leak check
-// refuses to run under ptrace (strace).
+// Built with the address sanitizer, whose runtime keeps memory and makes calls of its own, and
+// whose leak check does not run under ptrace (strace).
 #if defined(__SANITIZE_ADDRESS__)
 #define PARMODEN_SANITIZED 1
 #elif defined(__has_feature)

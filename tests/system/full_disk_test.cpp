@@ -62,8 +62,8 @@ TEST(FullDisk, EveryRefusalOfAFullDiskGives61) {
   const fs::path strace = "/usr/bin/strace";
   if (!fs::exists(strace)) GTEST_SKIP() << "needs strace, to refuse a write";
 #ifdef PARMODEN_SANITIZED
-  GTEST_SKIP() << "the address sanitizer's leak check does not run under strace, which refuses "
-                  "the write here";
+  GTEST_SKIP() << "the sanitizers' runtime makes writes of its own, which strace would refuse "
+                  "first, and their leak check does not run under ptrace";
 #endif
   for (const char* error : {"ENOSPC", "EFBIG", "EDQUOT"}) {
     SCOPED_TRACE(error);
