@@ -90,6 +90,7 @@ const std::string& newStart() {
 const std::string kNewFile =
     std::string("bulletin.bbs") + std::string(bulletin::kNewBulletinSuffix);
 const std::string kJournal = std::string("bulletin.bbs") + std::string(once::kJournalSuffix);
+const std::string kNewJournal = std::string("bulletin.bbs") + std::string(once::kNewJournalSuffix);
 
 std::string withoutFirstLine(const std::string& text) {
   return text.substr(text.find('\n') + 1);
@@ -273,7 +274,7 @@ std::string callKey(const Call& call) {
   std::string file = call.file;
   if (file.ends_with(MemoryFileSystem::kRemoved))
     file.resize(file.size() - MemoryFileSystem::kRemoved.size());
-  bool holdsRunNumber = file == kJournal || file == once::kNewRecordName;
+  bool holdsRunNumber = file == kJournal || file == kNewJournal || file == once::kNewRecordName;
   return nameOf(call.kind) + " " + call.path + " " + file + " " +
          (holdsRunNumber ? std::string() : call.bytes);
 }

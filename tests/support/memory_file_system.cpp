@@ -30,30 +30,14 @@ OsOutcome refusal(int osError) {
 }  // namespace
 
 std::string nameOf(CallKind kind) {
-  static constexpr std::array<const char*, 24> kNames = {"open",
-                                                         "openForUpdate",
-                                                         "create",
-                                                         "describe",
-                                                         "raw",
-                                                         "waiting",
-                                                         "seek",
-                                                         "read",
-                                                         "write",
-                                                         "close",
-                                                         "lock",
-                                                         "probeExisting",
-                                                         "probeCreate",
-                                                         "truncate",
-                                                         "sync",
-                                                         "syncDirectory",
-                                                         "rename",
-                                                         "remove",
-                                                         "workingDirectory",
-                                                         "pathLeadsTo",
-                                                         "append",
-                                                         "writeAtPosition",
-                                                         "createLike",
-                                                         "fileBehind"};
+  static constexpr std::array<const char*, 25> kNames = {
+      "open",          "openForUpdate", "openStateFile",   "create",
+      "describe",      "raw",           "waiting",         "seek",
+      "read",          "write",         "close",           "lock",
+      "probeExisting", "probeCreate",   "truncate",        "sync",
+      "syncDirectory", "rename",        "remove",          "workingDirectory",
+      "pathLeadsTo",   "append",        "writeAtPosition", "createLike",
+      "fileBehind"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -159,6 +143,10 @@ OsResult<platform::Handle> MemoryFileSystem::openForReading(const std::string& p
 
 OsResult<platform::Handle> MemoryFileSystem::openForUpdate(const std::string& path) {
   return open(CallKind::OpenForUpdate, path);
+}
+
+OsResult<platform::Handle> MemoryFileSystem::openStateFile(const std::string& path) {
+  return open(CallKind::OpenStateFile, path);
 }
 
 OsResult<platform::Handle> MemoryFileSystem::create(const std::string& path) {

@@ -22,6 +22,7 @@ namespace parmoden::testing {
 enum class CallKind {
   OpenForReading,
   OpenForUpdate,
+  OpenStateFile,
   Create,
   Describe,
   SetRawMode,
@@ -115,6 +116,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
 
   platform::OsResult<platform::Handle> openForReading(const std::string& path) override;
   platform::OsResult<platform::Handle> openForUpdate(const std::string& path) override;
+  platform::OsResult<platform::Handle> openStateFile(const std::string& path) override;
   platform::OsResult<platform::Handle> create(const std::string& path) override;
   platform::OsResult<platform::Handle> createLike(const std::string& path,
                                                   platform::Handle model) override;
