@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "bulletin/bulletin_writer.h"
@@ -21,9 +22,11 @@ inline constexpr std::string_view kNewBulletinSuffix = "-new";
 // its owner, group and permissions, made durable and renamed over it, so that a reader sees the
 // old bulletin or the new one, whole; a symbolic link to the bulletin stays as it is. A bulletin
 // with no run to drop is only read; one whose name leads to another file since the run opened it
-// is left alone. A failure leaves the bulletin as the run left it.
+// is left alone. A failure leaves the bulletin as the run left it. Once it is known that runs go,
+// before anything is written, beforeReplacing may refuse the trim by raising.
 // Gives how many runs were dropped.
-std::size_t keepLastMailRuns(platform::FileSystem& files, input::OpenFileList& openFiles,
-                             const BulletinWriter& bulletin, std::size_t runsKept);
+std::size_t keepLastMailRuns(
+    platform::FileSystem& files, input::OpenFileList& openFiles, const BulletinWriter& bulletin,
+    std::size_t runsKept, const std::function<void()>& beforeReplacing = [] {});
 
 }  // namespace parmoden::bulletin

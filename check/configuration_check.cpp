@@ -346,8 +346,6 @@ std::string journalText(const once::JournalFinding& finding) {
   switch (finding.state) {
     case State::None:
       return "none; no run waits to be taken back";
-    case State::OfAnotherFile:
-      return "left for a bulletin that has since been replaced; the next run removes it";
     case State::RunFinished:
       return "left by a run that finished; the next run removes it";
     case State::RunToPutBack:
@@ -370,6 +368,11 @@ std::string_view untrustedText(failure::RunRule rule) {
       return "it is not a whole journal, so a run cannot put back what the run that left it "
              "appended: remove from the bulletin's end what that run appended behind the last "
              "whole mail run, then remove the journal";
+    case failure::RunRule::JournalOfAnotherFile:
+      return "it was left for the bulletin's file before that file was replaced, and whether the "
+             "file under the name now holds the lines of the run that was cut off cannot be told: "
+             "remove from the bulletin's end what that run appended behind the last whole mail "
+             "run, then remove the journal";
     default:
       return "";
   }

@@ -35,6 +35,10 @@ enum class RunRule : std::uint8_t {
   StateFileNotAFile,
   DamagedRecord,
   DamagedJournal,
+  JournalOfAnotherFile,
+  // A run under --exactly-once that was cut off waits to be put back from its journal; a trim
+  // would take its half lines into a new file that no journal describes.
+  JournalWaits,
 };
 
 // A failure that ends the run: what failed and, once the step that met it is known, at which step.

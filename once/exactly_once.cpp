@@ -62,10 +62,18 @@ JournalFinding ExactlyOnce::findJournal(const bulletin::BulletinWriter& bulletin
   if (!text) return {};
   std::optional<BulletinJournal> journal = parseJournal(*text);
   if (!journal) refuseDamaged(failure::RunRule::DamagedJournal);
-  if (journal->bulletin != bulletin.file().identity)
-    return {JournalFinding::State::OfAnotherFile, journal};
   if (runFinished(*journal)) return {JournalFinding::State::RunFinished, journal};
+  // The bulletin was replaced since (a rotation, a copy renamed over it): whether the new file
+  // holds the cut-off run's lines cannot be told, and a put-back there would cut another file.
+  if (journal->bulletin != bulletin.file().identity)
+    refuseDamaged(failure::RunRule::JournalOfAnotherFile);
   return {JournalFinding::State::RunToPutBack, journal};
+}
+
+void ExactlyOnce::refuseWhileARunWaits(const bulletin::BulletinWriter& bulletin) {
+  if (findJournal(bulletin).state != JournalFinding::State::RunToPutBack) return;
+  throw failure::RunError(failure::mapOsError(platform::os_error::kLockViolation), {},
+                          failure::RunRule::JournalWaits);
 }
 
 // The run finished once its record names it; the journal was to go right after.

@@ -206,6 +206,8 @@ TEST(KeepRuns, TheNewBulletinIsMadeLikeTheOldOneDurableAndThenRenamedOverIt) {
                            "pathLeadsTo bulletin.bbs  ",
                            "remove " + kNewFile + "  ",
                            "seek  bulletin.bbs ",
+                           // No journal of a run that was cut off waits.
+                           "openStateFile bulletin.bbs-journal  ",
                            "createLike " + kNewFile + " bulletin.bbs ",
                            "sync  " + kNewFile + " ",
                            "close  " + kNewFile + " ",

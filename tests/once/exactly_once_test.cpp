@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -281,32 +282,90 @@ TEST(ExactlyOnce, TheNextRunPutsBackWhatAKilledRunAppendedBeforeItAppends) {
   EXPECT_FALSE(files.files.contains(kJournal));
 }
 
+// Also when the bulletin was replaced since, by a trim or a rotation: the run's lines are kept.
 TEST(ExactlyOnce, AJournalOfARunThatFinishedIsOnlyRemoved) {
-  MemoryFileSystem files;
-  placeFiles(files, kFirstRun);
-  ASSERT_EQ(runOn(files).exitStatus, 0);
-  const std::string afterFirst = files.files["bulletin.bbs"];
-  std::optional<once::LogRecord> record = once::parseRecord(files.files[once::kRecordName]);
-  ASSERT_TRUE(record);
-  // Killed between the record's rename and the journal's removal.
-  files.files[kJournal] = once::formatJournal({{1, 1}, 0, 0, "", "/bbs/PARMODEN.POS", record->run});
-  platform::Handle handle = files.openForReading("bulletin.bbs").value;
-  once::BulletinJournal journal = *once::parseJournal(files.files[kJournal]);
-  journal.bulletin = files.describe(handle).value.identity;
-  ASSERT_TRUE(files.close(handle).ok());
-  files.files[kJournal] = once::formatJournal(journal);
-  ASSERT_EQ(runOn(files).exitStatus, 0);
-  EXPECT_EQ(files.files["bulletin.bbs"], afterFirst);
-  EXPECT_FALSE(files.files.contains(kJournal));
+  for (bool replacedSince : {false, true}) {
+    SCOPED_TRACE(replacedSince ? "the bulletin replaced since" : "the same bulletin");
+    MemoryFileSystem files;
+    placeFiles(files, kFirstRun);
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    const std::string afterFirst = files.files["bulletin.bbs"];
+    std::optional<once::LogRecord> record = once::parseRecord(files.files[once::kRecordName]);
+    ASSERT_TRUE(record);
+    // Killed between the record's rename and the journal's removal.
+    once::BulletinJournal journal{{99, 99}, 0, 0, "", "/bbs/PARMODEN.POS", record->run};
+    if (!replacedSince) {
+      platform::Handle handle = files.openForReading("bulletin.bbs").value;
+      journal.bulletin = files.describe(handle).value.identity;
+      ASSERT_TRUE(files.close(handle).ok());
+    }
+    files.files[kJournal] = once::formatJournal(journal);
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    EXPECT_EQ(files.files["bulletin.bbs"], afterFirst);
+    EXPECT_FALSE(files.files.contains(kJournal));
+  }
 }
 
-TEST(ExactlyOnce, AJournalOfAnotherBulletinChangesNothing) {
-  MemoryFileSystem files;
-  placeFiles(files, kFirstRun);
-  files.files[kJournal] = once::formatJournal({{99, 99}, 3, 0, "abc", "/bbs/PARMODEN.POS", 5});
-  ASSERT_EQ(runOn(files).exitStatus, 0);
-  EXPECT_EQ(files.files["bulletin.bbs"], appended(kFirstRun));
-  EXPECT_FALSE(files.files.contains(kJournal));
+// Two configurations share the bulletin. A's run is killed mid-run; then B's run with --keep-runs
+// must not rename a new file over the bulletin that holds A's half lines: with --exactly-once it
+// puts them back first, without it the trim is refused. A's next run then appends its lines once.
+TEST(ExactlyOnce, ATrimOfAnotherConfigurationNeverTakesAKilledRunsHalfLines) {
+  struct Case {
+    const char* name;
+    run::RunOptions b;
+    int bExitStatus;
+    std::vector<std::string> bReports;
+  };
+  const std::vector<Case> cases = {
+      {"plain", {.keepRuns = 2}, 70, {"Error 70 at pgm-ctr: 1890"}},
+      {"under the option", {.exactlyOnce = true, .keepRuns = 2}, 0, {}},
+  };
+  const std::string bLog =
+      "Quillex Started at 12:00:00 on 03-15-96\r\n"
+      "Quillex Ended at 12:01:00 on 03-15-96\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    placeFiles(files, kFirstRun);
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    files.files["toss.log"] += kSecondRun;
+    MemoryFileSystem reference;
+    reference.files = files.files;
+    reference.calls.clear();
+    ASSERT_EQ(runOn(reference).exitStatus, 0);
+    std::size_t writes = 0;
+    for (std::size_t i = 0; i < reference.calls.size(); ++i) {
+      if (reference.calls[i].kind == CallKind::Write && reference.calls[i].file == "bulletin.bbs" &&
+          ++writes == 4)
+        files.injected = MemoryFileSystem::InjectedFault{files.callCount + i + 1, Fault::Kill, 0};
+    }
+    ASSERT_TRUE(files.injected);
+    EXPECT_THROW(runOn(files), MemoryFileSystem::Killed);
+    files.killed = false;
+    files.injected.reset();
+    ASSERT_TRUE(files.files.contains(kJournal));
+
+    const std::string aConfig = files.files["PARMODEN.CFG"];
+    const std::string aRecord = files.files[once::kRecordName];
+    files.files["PARMODEN.CFG"] = configFileText("other.log", "bulletin.bbs");
+    files.files["other.log"] = bLog;
+    files.files.erase(once::kRecordName);
+    RecordingConsole bConsole;
+    EXPECT_EQ(run::runProgram(files, bConsole, c.b), c.bExitStatus);
+    EXPECT_EQ(bConsole.reports, c.bReports);
+
+    files.files["PARMODEN.CFG"] = aConfig;
+    files.files[once::kRecordName] = aRecord;
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    const std::string& bulletin = files.files["bulletin.bbs"];
+    EXPECT_TRUE(bulletin.ends_with(appended(kSecondRun, "")));
+    std::size_t secondStarts = 0;
+    for (std::size_t at = bulletin.find("06:00:01"); at != std::string::npos;
+         at = bulletin.find("06:00:01", at + 1))
+      ++secondStarts;
+    EXPECT_EQ(secondStarts, 1u);
+    EXPECT_FALSE(files.files.contains(kJournal));
+  }
 }
 
 // A record or a journal that is there but cannot be trusted stops the run before it changes
@@ -338,6 +397,9 @@ TEST(ExactlyOnce, ARecordOrJournalThatCannotBeTrustedStopsTheRunBeforeAnythingCh
       {"journal of garbage", kJournal, std::string("\0\0\0", 3), false, "Error 51 at pgm-ctr: 578",
        journalLine + "51"},
       {"journal a named pipe", kJournal, "", true, "Error 54 at pgm-ctr: 578", journalLine + "54"},
+      {"journal of a bulletin since replaced", kJournal,
+       once::formatJournal({{99, 99}, 3, 0, "abc", "/bbs/PARMODEN.POS", 5}), false,
+       "Error 51 at pgm-ctr: 578", journalLine + "51"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
