@@ -52,6 +52,14 @@ void replaceBulletin(platform::FileSystem& files, input::OpenFileList& openFiles
   failure::valueOrRaise(files.syncDirectoryOf(file));
 }
 
+// Another name of the same file would keep the old bulletin and never see a run again; the link
+// count is the one the bulletin's opening found.
+void refuseBulletinWithOtherLinks(const BulletinWriter& bulletin) {
+  if (bulletin.file().linkCount <= 1) return;
+  throw failure::RunError(failure::mapOsError(platform::os_error::kAccessDenied), {},
+                          failure::RunRule::BulletinHasOtherLinks);
+}
+
 }  // namespace
 
 std::size_t keepLastMailRuns(platform::FileSystem& files, input::OpenFileList& openFiles,
@@ -63,6 +71,7 @@ std::size_t keepLastMailRuns(platform::FileSystem& files, input::OpenFileList& o
   input::removeLeftOver(files, file + std::string(kNewBulletinSuffix));
   const LastMailRuns runs = readRuns(files, bulletin.handle(), runsKept);
   if (!runs.dropsAny()) return 0;
+  refuseBulletinWithOtherLinks(bulletin);
   beforeReplacing();
   replaceBulletin(files, openFiles, bulletin.handle(), file, runs);
   return runs.runsFound() - runsKept;

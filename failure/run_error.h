@@ -39,6 +39,8 @@ enum class RunRule : std::uint8_t {
   // A run under --exactly-once that was cut off waits to be put back from its journal; a trim
   // would take its half lines into a new file that no journal describes.
   JournalWaits,
+  // The trim's rename would leave the bulletin's other hard links to the old file.
+  BulletinHasOtherLinks,
 };
 
 // A failure that ends the run: what failed and, once the step that met it is known, at which step.

@@ -28,6 +28,8 @@ struct FileIdentity {
 struct FileInfo {
   DeviceKind kind = DeviceKind::DiskFile;
   FileIdentity identity;
+  // The names the file has; a rename over one of them leaves the others to the old file.
+  std::uint64_t linkCount = 1;
 };
 
 enum class SeekOrigin { Start, End };

@@ -183,7 +183,8 @@ OsResult<platform::FileInfo> MemoryFileSystem::describe(platform::Handle handle)
   }
   const std::string& path = open_.at(handle).path;
   return finish(OsResult<platform::FileInfo>::success(
-      platform::FileInfo{kindOf(path), platform::FileIdentity{1, inodeOf(path)}}));
+      platform::FileInfo{kindOf(path), platform::FileIdentity{1, inodeOf(path)},
+                         withOtherLinks.contains(path) ? 2u : 1u}));
 }
 
 std::uint64_t MemoryFileSystem::inodeOf(const std::string& path) {
