@@ -270,6 +270,22 @@ TEST(ExactlyOnceNeighbours, ANamedPipeAsTheRecordOrTheJournalIsRefusedAtOnce) {
   }
 }
 
+// The record and the journal are written under new names first, each made with O_EXCL after the
+// removal of what stood there, so a named pipe under a new name is removed, never opened.
+TEST(ExactlyOnceNeighbours, ANamedPipeUnderANewNameIsRemovedUnopened) {
+  for (const std::string name : {"PARMODEN.POS.new", "bulletin.bbs-journal.new"}) {
+    SCOPED_TRACE(name);
+    TemporaryDirectory dir;
+    prepare(dir, longLog(5));
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0644), 0);
+    ChildOptions run = exactlyOnceIn(dir.path());
+    run.hangGuardSeconds = 10;
+    EXPECT_EQ(runChild(run).exitStatus, 0);
+    EXPECT_EQ(readFile(dir / "bulletin.bbs"), expectedBulletin(longLog(5)));
+    EXPECT_FALSE(fs::exists(dir / name));
+  }
+}
+
 // A record another user left beside PARMODEN.CFG in a shared directory could have a run skip any
 // part of the log; it is refused as such a journal is.
 TEST(ExactlyOnceNeighbours, ARecordAnotherUserLeftInASharedDirectoryIsRefused) {
