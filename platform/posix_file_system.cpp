@@ -91,6 +91,10 @@ OsResult<Handle> PosixFileSystem::openForUpdate(const std::string& path) {
   return openExisting(path, O_RDWR, Access::ReadWrite);
 }
 
+OsResult<Handle> PosixFileSystem::openStateFile(const std::string& path) {
+  return openExisting(path, O_RDONLY | O_NONBLOCK, Access::ReadWrite);
+}
+
 OsResult<Handle> PosixFileSystem::create(const std::string& path) {
   return opened(openFile(path, O_RDWR | O_CREAT | O_EXCL), path);
 }

@@ -91,8 +91,10 @@ void RunSteps::finishRun() {
 }
 
 std::size_t RunSteps::keepLastRuns(std::size_t runs) {
-  return atStep(position::kKeepRuns,
-                [&] { return bulletin::keepLastMailRuns(files_, openFiles_, bulletin_, runs); });
+  return atStep(position::kKeepRuns, [&] {
+    return bulletin::keepLastMailRuns(files_, openFiles_, bulletin_, runs,
+                                      [&] { once_.refuseWhileARunWaits(bulletin_); });
+  });
 }
 
 namespace {

@@ -30,30 +30,14 @@ OsOutcome refusal(int osError) {
 }  // namespace
 
 std::string nameOf(CallKind kind) {
-  static constexpr std::array<const char*, 24> kNames = {"open",
-                                                         "openForUpdate",
-                                                         "create",
-                                                         "describe",
-                                                         "raw",
-                                                         "waiting",
-                                                         "seek",
-                                                         "read",
-                                                         "write",
-                                                         "close",
-                                                         "lock",
-                                                         "probeExisting",
-                                                         "probeCreate",
-                                                         "truncate",
-                                                         "sync",
-                                                         "syncDirectory",
-                                                         "rename",
-                                                         "remove",
-                                                         "workingDirectory",
-                                                         "pathLeadsTo",
-                                                         "append",
-                                                         "writeAtPosition",
-                                                         "createLike",
-                                                         "fileBehind"};
+  static constexpr std::array<const char*, 25> kNames = {
+      "open",          "openForUpdate", "openStateFile",   "create",
+      "describe",      "raw",           "waiting",         "seek",
+      "read",          "write",         "close",           "lock",
+      "probeExisting", "probeCreate",   "truncate",        "sync",
+      "syncDirectory", "rename",        "remove",          "workingDirectory",
+      "pathLeadsTo",   "append",        "writeAtPosition", "createLike",
+      "fileBehind"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -161,6 +145,10 @@ OsResult<platform::Handle> MemoryFileSystem::openForUpdate(const std::string& pa
   return open(CallKind::OpenForUpdate, path);
 }
 
+OsResult<platform::Handle> MemoryFileSystem::openStateFile(const std::string& path) {
+  return open(CallKind::OpenStateFile, path);
+}
+
 OsResult<platform::Handle> MemoryFileSystem::create(const std::string& path) {
   if (auto fault = begin({CallKind::Create, path, {}})) {
     return OsResult<platform::Handle>::failureOf(*fault);
@@ -195,7 +183,8 @@ OsResult<platform::FileInfo> MemoryFileSystem::describe(platform::Handle handle)
   }
   const std::string& path = open_.at(handle).path;
   return finish(OsResult<platform::FileInfo>::success(
-      platform::FileInfo{kindOf(path), platform::FileIdentity{1, inodeOf(path)}}));
+      platform::FileInfo{kindOf(path), platform::FileIdentity{1, inodeOf(path)},
+                         withOtherLinks.contains(path) ? 2u : 1u}));
 }
 
 std::uint64_t MemoryFileSystem::inodeOf(const std::string& path) {
@@ -398,11 +387,12 @@ OsResult<std::string> MemoryFileSystem::workingDirectory() {
   return finish(OsResult<std::string>::success(currentDirectory()));
 }
 
-OsResult<platform::DeviceKind> MemoryFileSystem::probeExisting(const std::string& path,
+OsResult<platform::DeviceKind> MemoryFileSystem::probeExisting(const std::string& name,
                                                                platform::Access access) {
-  if (auto fault = begin({CallKind::ProbeExisting, path, {}})) {
+  if (auto fault = begin({CallKind::ProbeExisting, name, {}})) {
     return OsResult<platform::DeviceKind>::failureOf(*fault);
   }
+  const std::string path = keyOf(name);
   bool exists = files.contains(path) || isDevice(path);
   if (!exists) return finish(OsResult<platform::DeviceKind>::failureOf(refusalOfMissing(path)));
   if (access == platform::Access::ReadWrite && readOnly.contains(path)) {

@@ -22,6 +22,7 @@ namespace parmoden::testing {
 enum class CallKind {
   OpenForReading,
   OpenForUpdate,
+  OpenStateFile,
   Create,
   Describe,
   SetRawMode,
@@ -85,6 +86,8 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   // Devices that poll(2) calls readable even when a read would give nothing, as /dev/null.
   std::set<std::string> readyAtTheirEnd;
   std::set<std::string> pipes;
+  // Files that have another name besides, as a hard link gives them.
+  std::set<std::string> withOtherLinks;
   std::set<std::string> readOnly;
   // Every file reads as a pipe: no seek, and a few bytes per read, as from a slow writer.
   bool readsAsPipe = false;
@@ -123,6 +126,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
 
   platform::OsResult<platform::Handle> openForReading(const std::string& path) override;
   platform::OsResult<platform::Handle> openForUpdate(const std::string& path) override;
+  platform::OsResult<platform::Handle> openStateFile(const std::string& path) override;
   platform::OsResult<platform::Handle> create(const std::string& path) override;
   platform::OsResult<platform::Handle> createLike(const std::string& path,
                                                   platform::Handle model) override;
