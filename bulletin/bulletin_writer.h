@@ -17,6 +17,10 @@
 
 namespace parmoden::bulletin {
 
+// How the writes of a line reach the file: each item with its own write, or held and written with
+// many lines at once (only for a writer set to write in bulk).
+enum class Writes { ItemByItem, InBulk };
+
 // Appends lines to the bulletin. Every item goes straight to the file with its own write, so a
 // failure keeps every byte written before it; in bulk, many lines go in one write. Once the old end
 // marker and the old bytes behind it are written over, every write lands at the file's end, so that
@@ -30,24 +34,28 @@ class BulletinWriter {
       : files_(files), directWrite_(files.directWrite()), openFiles_(openFiles) {}
 
   // Before the open, under --exactly-once, where the journal makes the run all or nothing: the
-  // lines go out in large writes that end at line ends, and the old end is read in one call.
+  // lines go out in large writes that end at line ends (by the writes of Writes::InBulk), and the
+  // old end is read in one call.
   void writeInBulk() { buffer_ = std::make_unique<LineBuffer>(); }
   void openAppend(const std::string& path);
-  // Each takes the position of the item it writes, which a failed write of many items reports.
+  // Each takes the position of the item it writes, which a failed write of many items reports. The
+  // way of writing is part of the type, so the default run's path holds no test of it.
+  template <Writes kWrites = Writes::ItemByItem>
   void writeText(std::string_view text, failure::ProgramPosition position = failure::kNoPosition) {
-    if (!text.empty()) writeBytes(text, position);
+    if (!text.empty()) writeBytes<kWrites>(text, position);
   }
+  template <Writes kWrites = Writes::ItemByItem>
   void padToColumn(int n, failure::ProgramPosition position = failure::kNoPosition) {
     std::size_t target = (n < 1 || n > kHighestPadColumn) ? 0 : static_cast<std::size_t>(n - 1);
-    if (target < column_) endLine(position);
+    if (target < column_) endLine<kWrites>(position);
     while (column_ < target)
-      writeBytes(kSpaces.substr(0, std::min(kPadPieceLength, target - column_)), position);
+      writeBytes<kWrites>(kSpaces.substr(0, std::min(kPadPieceLength, target - column_)), position);
   }
+  template <Writes kWrites = Writes::ItemByItem>
   void endLine(failure::ProgramPosition position = failure::kNoPosition) {
-    writeBytes(kLineEnd, position);
+    writeBytes<kWrites>(kLineEnd, position);
     column_ = 0;
-    if (buffer_) [[unlikely]]
-      lineEnded();
+    if constexpr (kWrites == Writes::InBulk) lineEnded();
   }
   // Writes out what is still held; nothing to do unless the lines go out in bulk.
   void flush() {
@@ -87,8 +95,9 @@ class BulletinWriter {
   void appendAtEnd();
   // Every item of every line passes here, so it stays in line; the failures and the writes over the
   // old bytes are out of the way.
+  template <Writes kWrites>
   void writeBytes(std::string_view bytes, failure::ProgramPosition position) {
-    if (buffer_) [[unlikely]] {
+    if constexpr (kWrites == Writes::InBulk) {
       buffer_->add(bytes, position);
       column_ += bytes.size();
       return;

@@ -105,7 +105,10 @@ std::string_view LogReader::readBlockLine() {
     bool endsInBlock = textLength < buffered.size() && buffered[textLength] == kCarriageReturn;
     // Most lines lie whole in the block: those are handed on where they lie, unless the CR is the
     // block's last byte, when the look-ahead for its LF refills the block.
-    bool liesWhole = endsInBlock && line_.empty() && textLength + 1 < buffered.size();
+    // Only a block larger than a string can hold a line too long whole; that one is collected, and
+    // refused as such.
+    bool liesWhole = endsInBlock && line_.empty() && textLength + 1 < buffered.size() &&
+                     textLength <= input::kMaxStringLength;
     if (!liesWhole) line_.add(text);
     block_->consume(textLength);
     if (endsInBlock) {
@@ -113,10 +116,7 @@ std::string_view LogReader::readBlockLine() {
       // The LF of a CR LF may arrive with the next block; peek refills for it.
       if (block_->peek() == kLineFeed) block_->consume();
       endedByCarriageReturn_ = true;
-      if (!liesWhole) return line_.finish();
-      // Only a block larger than a string can hold a line too long whole.
-      input::refuseLongerThanAString(text.size());
-      return text;
+      return liesWhole ? text : line_.finish();
     }
   }
   if (line_.empty()) failure::raiseRunError(failure::error_number::kNothingLeftToRead);

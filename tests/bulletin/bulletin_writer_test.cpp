@@ -33,7 +33,10 @@ TEST_P(Appending, WritesOverTheOldEndMarker) {
     BulletinWriter writer(files, openFiles);
     if (inBulk) writer.writeInBulk();
     writer.openAppend("b.bbs");
-    writer.writeText(GetParam().newText);
+    if (inBulk)
+      writer.writeText<Writes::InBulk>(GetParam().newText);
+    else
+      writer.writeText(GetParam().newText);
     writer.flush();
     writer.close();
     EXPECT_EQ(files.files["b.bbs"], GetParam().expected) << (inBulk ? "in bulk" : "item by item");
@@ -51,11 +54,11 @@ TEST(BulletinWriter, InBulkALineAppendedMeanwhileLandsBetweenWritesNotUnderOne) 
   BulletinWriter writer(files, openFiles);
   writer.writeInBulk();
   writer.openAppend("b.bbs");
-  writer.writeText("first line of the run");
-  writer.endLine();
+  writer.writeText<Writes::InBulk>("first line of the run");
+  writer.endLine<Writes::InBulk>();
   files.files["b.bbs"] += "echo\r\n";
-  writer.writeText("second");
-  writer.endLine();
+  writer.writeText<Writes::InBulk>("second");
+  writer.endLine<Writes::InBulk>();
   writer.flush();
   writer.close();
   EXPECT_EQ(files.files["b.bbs"], "Old news\r\nfirsecho\r\nt line of the run\r\nsecond\r\n");
@@ -70,10 +73,10 @@ TEST(BulletinWriter, InBulkAShortWriteIsReportedAtTheItemOfItsFirstUnwrittenByte
   BulletinWriter writer(files, openFiles);
   writer.writeInBulk();
   writer.openAppend("b.bbs");
-  writer.writeText("abc", 11);
-  writer.padToColumn(8, 12);
-  writer.writeText("defgh", 13);
-  writer.endLine(14);
+  writer.writeText<Writes::InBulk>("abc", 11);
+  writer.padToColumn<Writes::InBulk>(8, 12);
+  writer.writeText<Writes::InBulk>("defgh", 13);
+  writer.endLine<Writes::InBulk>(14);
   files.injected =
       MemoryFileSystem::InjectedFault{files.callCount + 1, MemoryFileSystem::Fault::WriteShort, 0};
   try {
