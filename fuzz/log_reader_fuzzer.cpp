@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 // Any bytes as the log: the reader gives exactly the lines of the text before the first Ctrl-Z,
-// from a file as from a pipe, and stops with "too long" at the first line over 32,750 bytes.
+// from a file as from a pipe, in blocks of 128 bytes as in larger ones, and stops with "too long"
+// at the first line over 32,750 bytes.
 #include "failure/program_positions.h"
 #include "failure/run_error.h"
 #include "fuzz_support.h"
@@ -14,6 +15,9 @@ namespace {
 namespace position = failure::position;
 using failure::atStep;
 constexpr const char* kLogPath = "toss.log";
+// The default run's block, one a few times larger, whose ends fall inside the inputs, and the
+// block of a run under --exactly-once.
+constexpr std::size_t kBlockSizes[] = {128, 384, 128 << 10};
 
 struct ReadOutcome {
   std::vector<std::string> lines;
@@ -21,13 +25,14 @@ struct ReadOutcome {
   failure::ProgramPosition programPosition = 0;
 };
 
-ReadOutcome readWholeLog(const std::string& bytes, bool readsAsPipe) {
+ReadOutcome readWholeLog(const std::string& bytes, bool readsAsPipe, std::size_t blockSize) {
   MemoryFileSystem files;
   files.recordsCalls = false;
   files.readsAsPipe = readsAsPipe;
   files.files[kLogPath] = bytes;
   input::OpenFileList openFiles(files);
   log::LogReader reader(files, openFiles);
+  reader.readInBlocksOf(blockSize);
   ReadOutcome outcome;
   auto atEnd = [&] { return atStep(position::kEndTest, [&] { return reader.atEnd(); }); };
   try {
@@ -66,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace parmoden::fuzz;
   const std::string bytes = bytesOf(data, size);
   const std::string_view text = textBeforeEndMarker(bytes);
-  checkAgainstText(readWholeLog(bytes, false), text);
-  checkAgainstText(readWholeLog(bytes, true), text);
+  for (std::size_t blockSize : kBlockSizes) {
+    checkAgainstText(readWholeLog(bytes, false, blockSize), text);
+    checkAgainstText(readWholeLog(bytes, true, blockSize), text);
+  }
   return 0;
 }

@@ -3,7 +3,8 @@
 
 // Any bytes as the log, translated into a bulletin in memory under a few sets of colours: one
 // bulletin line per log line while no colour value is longer than three bytes, no line over
-// 32,750 bytes, and nothing from behind the first Ctrl-Z.
+// 32,750 bytes, and nothing from behind the first Ctrl-Z; under --exactly-once, which reads and
+// writes in bulk, the same bytes or the same failure.
 #include <array>
 #include <optional>
 
@@ -57,13 +58,14 @@ struct Translated {
   std::optional<failure::RunError> failure;
 };
 
-Translated translate(const std::string& log, const config::BulletinConfig& config) {
+Translated translate(const std::string& log, const config::BulletinConfig& config,
+                     run::RunOptions options = {}) {
   MemoryFileSystem files;
   files.recordsCalls = false;
   files.files[kLogPath] = log;
   Translated translated;
   {
-    run::RunSteps steps(files);
+    run::RunSteps steps(files, options);
     try {
       steps.openLog(config.logPath);
       steps.openBulletin(config.bulletinPath);
@@ -148,7 +150,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::vector<std::string_view> logLines = linesOf(textBeforeEndMarker(log));
   for (const ColourSet& set : kColourSets) {
-    checkBulletin(translate(log, configWith(set)), set, logLines, marker);
+    const Translated plain = translate(log, configWith(set));
+    checkBulletin(plain, set, logLines, marker);
+    const Translated bulk = translate(log, configWith(set), {.exactlyOnce = true});
+    require(bulk.failure.has_value() == plain.failure.has_value() &&
+                (!plain.failure ||
+                 (bulk.failure->errorNumber() == plain.failure->errorNumber() &&
+                  bulk.failure->programPosition() == plain.failure->programPosition())),
+            "in bulk a run fails as item by item");
+    // A failed run in bulk is put back whole, so only a good one's bytes are compared.
+    require(plain.failure || bulk.bulletin == plain.bulletin,
+            "in bulk a run writes the bytes it writes item by item");
   }
   return 0;
 }
