@@ -100,17 +100,17 @@ class BulletinWriter {
     if constexpr (kWrites == Writes::InBulk) {
       buffer_->add(bytes, position);
       column_ += bytes.size();
-      return;
+    } else {
+      // Each path checks its own outcome, so the direct one's success is known without a test.
+      std::size_t written =
+          directWrite_ ? failure::valueOrRaise(directWrite_(handle_, bytes.data(), bytes.size()))
+                       : failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
+      column_ += written;
+      if (written < bytes.size()) [[unlikely]]
+        refuseFullDisk();
+      if (oldBytesLeft_ != 0) [[unlikely]]
+        wroteOverOldBytes(written);
     }
-    // Each path checks its own outcome, so the direct one's success is known without a test.
-    std::size_t written =
-        directWrite_ ? failure::valueOrRaise(directWrite_(handle_, bytes.data(), bytes.size()))
-                     : failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
-    column_ += written;
-    if (written < bytes.size()) [[unlikely]]
-      refuseFullDisk();
-    if (oldBytesLeft_ != 0) [[unlikely]]
-      wroteOverOldBytes(written);
   }
   [[gnu::cold]] void wroteOverOldBytes(std::size_t written);
   std::uint64_t findAppendStartInOneRead(std::uint64_t position);
