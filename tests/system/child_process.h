@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-// Built with the address sanitizer, whose runtime keeps memory and makes calls of its own, and
-// whose leak check does not run under ptrace (strace).
+// Defined in the sanitized tree, whose tests the sanitizers' own memory and calls would mislead.
 #if defined(__SANITIZE_ADDRESS__)
 #define PARMODEN_SANITIZED 1
 #elif defined(__has_feature)
