@@ -121,7 +121,7 @@ TEST(ExactlyOnceKill, ASignalThatEndsARunPutsTheBulletinBackAtOnceAndTheNextRunA
 // with --keep-runs would rename a trimmed copy, A's half lines in it, over the bulletin. B's trim
 // is refused, and A's next run puts the bulletin back and appends its lines once.
 TEST(ExactlyOnceKill, AnotherConfigurationsTrimWaitsForTheKilledRunsPutBack) {
-  const std::string log = longLog(20000);
+  const std::string log = longLog(kRowsOfALongRun);
   // The bulletin holds an earlier mail run, which B's trim would drop, keeping A's half run with
   // B's rows behind it.
   const std::string earlier = expectedBulletin(longLog(2));
