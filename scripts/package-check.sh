@@ -89,7 +89,10 @@ for package in "$out"/first/*.deb; do
   if command -v diffoscope >/dev/null; then
     diffoscope "$package" "$out/second/$name" >&2 || true
   else
-    diff <(dpkg-deb -c "$package") <(dpkg-deb -c "$out/second/$name") >&2 || true
+    # Which of the packaged files differ; diffoscope, when installed, says how.
+    dpkg-deb -R "$package" "$scratch/differs/first"
+    dpkg-deb -R "$out/second/$name" "$scratch/differs/second"
+    diff -rq "$scratch/differs/first" "$scratch/differs/second" >&2 || true
   fi
   fail "$name differs between the two builds ($out/first and $out/second)"
 done
