@@ -90,6 +90,7 @@ for package in "$out"/first/*.deb; do
     diffoscope "$package" "$out/second/$name" >&2 || true
   else
     # Which of the packaged files differ; diffoscope, when installed, says how.
+    mkdir -p "$scratch/differs"
     dpkg-deb -R "$package" "$scratch/differs/first"
     dpkg-deb -R "$out/second/$name" "$scratch/differs/second"
     diff -rq "$scratch/differs/first" "$scratch/differs/second" >&2 || true
