@@ -93,7 +93,7 @@ for package in "$out"/first/*.deb; do
     mkdir -p "$scratch/differs"
     dpkg-deb -R "$package" "$scratch/differs/first"
     dpkg-deb -R "$out/second/$name" "$scratch/differs/second"
-    diff -rq "$scratch/differs/first" "$scratch/differs/second" >&2 || true
+    (cd "$scratch/differs" && diff -rq first second) >&2 || true
   fi
   fail "$name differs between the two builds ($out/first and $out/second)"
 done
