@@ -136,10 +136,12 @@ if [ "$lintian_status" -ne 0 ] || grep -q '^[EW]: ' <<<"$tags"; then
   echo "$tags" >&2
   fail "lintian finds errors or warnings in $changes (exit status $lintian_status)"
 fi
-while read -r level package tag rest; do
+# A line: "I: parmoden: tag [where]", or "X: parmoden source: tag ...".
+while IFS= read -r line; do
+  tag=$(sed -n 's/^[A-Z]: [^:]*: \([^ ]*\).*/\1/p' <<<"$line")
   [ -n "$tag" ] || continue
-  grep -qF "\`$tag\`" README.md ||
-    echo "package-check: lintian tag not named in the README: $level $package $tag $rest" >&2
+  grep -qE "\`$tag[\` ]" README.md ||
+    echo "package-check: lintian tag not named in the README: $line" >&2
 done <<<"$tags"
 
 # The packaged parmoden on the packaged example, unpacked, for any user.
