@@ -3,19 +3,22 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that one purpose needs, when any is missing:
 #   install-deps.sh build     what building parmoden and atxcat needs (scripts/example.sh)
-#   install-deps.sh package   that and what building the Debian package needs
+#   install-deps.sh package   that, dpkg-buildpackage and the Build-Depends of debian/control
 #   install-deps.sh test      all that and what every test needs (scripts/test.sh, the dev preset)
 # As root it installs them straight away, as any other user through sudo. When it cannot (no
 # sudo, or sudo would ask for a password with no terminal to ask on), it names the missing
 # packages and the command that installs them, and exits with status 1.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 build_packages=(cmake ninja-build g++)
-package_packages=(dpkg-dev file)
+# The Build-Depends are read from debian/control (apt-get build-dep), not named here.
+package_packages=(dpkg-dev)
 test_packages=(
   clang libgtest-dev libgmock-dev python3 groff-base
-  # The package check's judge, and the rotation of the shipped logrotate snippet's test.
-  lintian logrotate
+  # The package check's judge and its runner of the tests of the installed package; the rotation
+  # of the shipped logrotate snippet's test.
+  lintian autopkgtest logrotate
   # Refuses a chosen system call of a run with a chosen errno (a quota, a full disk).
   strace
   # libFuzzer's runtime for clang++ 14, for the fuzz targets.
@@ -57,15 +60,24 @@ for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
     missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The Build-Depends, checked once dpkg-dev is there to check them.
+build_dep=false
+if [ "$purpose" != build ]; then
+  if ! command -v dpkg-checkbuilddeps >/dev/null || ! dpkg-checkbuilddeps 2>/dev/null; then
+    build_dep=true
+  fi
+fi
+[ ${#missing[@]} -eq 0 ] && [ "$build_dep" = false ] && exit 0
 
 # Names what is missing and how to install it, then stops.
 cannot_install() {
   {
-    echo "install-deps.sh: $needed_for needs these Debian packages, which are missing:"
-    echo "  ${missing[*]}"
+    echo "install-deps.sh: $needed_for needs Debian packages that are missing:"
+    [ ${#missing[@]} -eq 0 ] || echo "  ${missing[*]}"
+    [ "$build_dep" = false ] || echo "  the Build-Depends of $PWD/debian/control"
     echo "$1 Install them as root with:"
-    echo "  apt-get install ${missing[*]}"
+    [ ${#missing[@]} -eq 0 ] || echo "  apt-get install ${missing[*]}"
+    [ "$build_dep" = false ] || echo "  apt-get build-dep $PWD"
   } >&2
   exit 1
 }
@@ -84,4 +96,11 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 "${sudo[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# Through env, since sudo clears the environment.
+apt_get=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y --no-install-recommends)
+if [ ${#missing[@]} -gt 0 ]; then
+  "${apt_get[@]}" install "${missing[@]}"
+fi
+if [ "$build_dep" = true ]; then
+  "${apt_get[@]}" build-dep "$PWD"
+fi

@@ -14,6 +14,12 @@ foreach(folder ${folders})
     list(APPEND files ${found})
   endforeach()
 endforeach()
+# The package's files that can hold a comment; the changelog, the copyright file and
+# source/format cannot.
+file(GLOB debian_files "${SOURCE_DIR}/debian/rules" "${SOURCE_DIR}/debian/control"
+     "${SOURCE_DIR}/debian/*.manpages" "${SOURCE_DIR}/debian/*.examples"
+     "${SOURCE_DIR}/debian/source/options" "${SOURCE_DIR}/debian/tests/*")
+list(APPEND files ${debian_files})
 list(REMOVE_DUPLICATES files)
 
 set(missing "")
