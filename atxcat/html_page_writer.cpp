@@ -3,11 +3,31 @@
 
 #include "atxcat/html_page_writer.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "atxcat/page_markup.h"
 
 namespace parmoden::atxcat {
 
-void HtmlPageWriter::writeText(std::string& out, unsigned char byte) {
+// Inside a sequence each byte goes to the scanner; outside one the text up to the next ESC goes
+// to the screen at once.
+void HtmlPageWriter::writeText(std::string& out, std::string_view text) {
+  beginPage(out);
+  while (!text.empty()) {
+    if (!scanner_.inSequence()) {
+      std::size_t escape = std::min(text.find(static_cast<char>(kEscape)), text.size());
+      screen_.show(text.substr(0, escape));
+      writeRowsScrolledOff(out);
+      text.remove_prefix(escape);
+      if (text.empty()) return;
+    }
+    writeByte(out, static_cast<unsigned char>(text.front()));
+    text.remove_prefix(1);
+  }
+}
+
+void HtmlPageWriter::writeByte(std::string& out, unsigned char byte) {
   beginPage(out);
   auto sequence = scanner_.take(byte, text_);
   showText(out);
@@ -44,6 +64,10 @@ void HtmlPageWriter::showText(std::string& out) {
   if (text_.empty()) return;
   for (char byte : text_) screen_.show(static_cast<unsigned char>(byte));
   text_.clear();
+  writeRowsScrolledOff(out);
+}
+
+void HtmlPageWriter::writeRowsScrolledOff(std::string& out) {
   for (const ScreenRow& row : screen_.takeRowsScrolledOff()) writeRow(out, row);
 }
 

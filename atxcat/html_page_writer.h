@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "atxcat/console_sequence_scanner.h"
@@ -21,7 +22,8 @@ class HtmlPageWriter final : public DisplayWriter {
  public:
   explicit HtmlPageWriter(std::string title) : title_(std::move(title)) {}
 
-  void writeText(std::string& out, unsigned char byte) override;
+  void writeText(std::string& out, std::string_view text) override;
+  void writeByte(std::string& out, unsigned char byte) override;
   void writeColour(std::string& out, unsigned char colour) override;
   void endFile(std::string& out) override;
   void endOutput(std::string& out) override;
@@ -29,6 +31,7 @@ class HtmlPageWriter final : public DisplayWriter {
  private:
   void beginPage(std::string& out);
   void showText(std::string& out);
+  void writeRowsScrolledOff(std::string& out);
   void writeRow(std::string& out, const ScreenRow& row);
 
   std::string title_;

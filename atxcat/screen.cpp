@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "atxcat/classic_colour.h"
+#include "atxcat/cp437.h"
 
 namespace parmoden::atxcat {
 namespace {
@@ -46,6 +47,14 @@ std::size_t index(int count) {
   return static_cast<std::size_t>(count);
 }
 
+// How many bytes from the text's start are glyphs, up to the room left in the row.
+std::size_t glyphsThatFit(std::string_view text, int column) {
+  std::size_t room = std::min(text.size(), index(Screen::kColumns - column));
+  std::size_t glyphs = 0;
+  while (glyphs < room && !movesTheCursor(static_cast<unsigned char>(text[glyphs]))) ++glyphs;
+  return glyphs;
+}
+
 }  // namespace
 
 Screen::Screen() : rows_(1), colour_(kLightGreyOnBlack) {}
@@ -67,6 +76,19 @@ void Screen::show(unsigned char byte) {
       break;
     default:
       writeGlyph(byte);
+  }
+}
+
+void Screen::show(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t glyphs = glyphsThatFit(text, column_);
+    if (glyphs == 0) {
+      show(static_cast<unsigned char>(text.front()));
+      glyphs = 1;
+    } else {
+      writeGlyphs(text.substr(0, glyphs));
+    }
+    text.remove_prefix(glyphs);
   }
 }
 
@@ -135,6 +157,17 @@ void Screen::writeGlyph(unsigned char byte) {
   if (cells.size() <= index(column_)) cells.resize(index(column_) + 1, kUnwritten);
   cells[index(column_)] = {byte, shownColour()};
   if (++column_ == kColumns) moveToNextRow(true);
+}
+
+void Screen::writeGlyphs(std::string_view glyphs) {
+  std::vector<ScreenCell>& cells = rows_[index(row_)].cells;
+  std::size_t end = index(column_) + glyphs.size();
+  if (cells.size() < end) cells.resize(end, kUnwritten);
+  unsigned char colour = shownColour();
+  auto cell = cells.begin() + column_;
+  for (char byte : glyphs) *cell++ = {static_cast<unsigned char>(byte), colour};
+  column_ = static_cast<int>(end);
+  if (column_ == kColumns) moveToNextRow(true);
 }
 
 void Screen::moveToNextRow(bool wrapping) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <string_view>
 #include <vector>
 
 #include "atxcat/console_sequence.h"
@@ -38,6 +39,8 @@ class Screen {
 
   // Shows the byte's glyph where the cursor stands; CR, LF, TAB and backspace move the cursor.
   void show(unsigned char byte);
+  // The same for each byte, with the glyphs that fit in the cursor's row written at once.
+  void show(std::string_view text);
   // An @X code's colour, which also ends reverse and concealed text as the console's reset does.
   void setColour(unsigned char colour);
   void apply(const ConsoleSequence& sequence);
@@ -49,6 +52,7 @@ class Screen {
 
  private:
   void writeGlyph(unsigned char byte);
+  void writeGlyphs(std::string_view glyphs);
   void moveToNextRow(bool wrapping);
   void moveToRow(int row);
   void setAttributes(const std::vector<int>& values);
