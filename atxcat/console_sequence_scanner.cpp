@@ -47,6 +47,7 @@ std::optional<ConsoleSequence> ConsoleSequenceScanner::take(unsigned char byte, 
 }
 
 void ConsoleSequenceScanner::release(std::string& text) {
+  if (sequence_.empty()) return;
   text += sequence_;
   sequence_.clear();
 }

@@ -54,8 +54,7 @@ void HtmlPageWriter::endOutput(std::string& out) {
   out += kPageClosing;
 }
 
-void HtmlPageWriter::beginPage(std::string& out) {
-  if (pageBegun_) return;
+void HtmlPageWriter::writeOpening(std::string& out) {
   out += pageOpening(title_);
   pageBegun_ = true;
 }
@@ -68,7 +67,9 @@ void HtmlPageWriter::showText(std::string& out) {
 }
 
 void HtmlPageWriter::writeRowsScrolledOff(std::string& out) {
-  for (const ScreenRow& row : screen_.takeRowsScrolledOff()) writeRow(out, row);
+  if (!screen_.hasRowsScrolledOff()) return;
+  screen_.takeRowsScrolledOff(rowsScrolledOff_);
+  for (const ScreenRow& row : rowsScrolledOff_) writeRow(out, row);
 }
 
 void HtmlPageWriter::writeRow(std::string& out, const ScreenRow& row) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "atxcat/console_sequence_scanner.h"
 #include "atxcat/display_writer.h"
@@ -29,7 +30,11 @@ class HtmlPageWriter final : public DisplayWriter {
   void endOutput(std::string& out) override;
 
  private:
-  void beginPage(std::string& out);
+  // Every call begins with it, so it is in line.
+  void beginPage(std::string& out) {
+    if (!pageBegun_) writeOpening(out);
+  }
+  void writeOpening(std::string& out);
   void showText(std::string& out);
   void writeRowsScrolledOff(std::string& out);
   void writeRow(std::string& out, const ScreenRow& row);
@@ -38,6 +43,7 @@ class HtmlPageWriter final : public DisplayWriter {
   ConsoleSequenceScanner scanner_;
   Screen screen_;
   std::string text_;  // bytes the scanner handed back as text, not yet on the screen
+  std::vector<ScreenRow> rowsScrolledOff_;
   // The line ends of empty rows not yet written: they are left out at the end of the page.
   std::string heldEmptyRows_;
   std::size_t rowsTaken_ = 0;

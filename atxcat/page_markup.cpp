@@ -3,9 +3,13 @@
 
 #include "atxcat/page_markup.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "atxcat/cp437.h"
 
@@ -69,12 +73,36 @@ std::optional<std::string_view> characterReference(unsigned char byte) {
   }
 }
 
-void appendPageGlyph(std::string& out, unsigned char byte) {
-  if (auto reference = characterReference(byte)) {
-    out += *reference;
-  } else {
-    appendCp437Glyph(out, byte);
+// A byte's text on the page: a reference has at most six bytes, a glyph three.
+struct PageGlyph {
+  std::array<char, 7> bytes;
+  unsigned char length;
+};
+
+// Looked up rather than worked out again for every cell.
+const std::array<PageGlyph, 256> kPageGlyphs = [] {
+  std::array<PageGlyph, 256> glyphs{};
+  for (std::size_t byte = 0; byte < glyphs.size(); ++byte) {
+    auto value = static_cast<unsigned char>(byte);
+    std::string_view text = characterReference(value).value_or(cp437Glyph(value));
+    std::copy(text.begin(), text.end(), glyphs[byte].bytes.begin());
+    glyphs[byte].length = static_cast<unsigned char>(text.size());
   }
+  return glyphs;
+}();
+
+// The page's text is most of its bytes: each glyph is copied whole, as the eight bytes of its
+// entry, into room made for all of them, and the next one written over what it does not use.
+void appendPageGlyphs(std::string& out, std::span<const ScreenCell> cells) {
+  std::size_t size = out.size();
+  out.resize(size + cells.size() * sizeof(PageGlyph));
+  char* at = out.data() + size;
+  for (const ScreenCell& cell : cells) {
+    const PageGlyph& glyph = kPageGlyphs[cell.byte];
+    std::memcpy(at, &glyph, sizeof glyph);
+    at += glyph.length;
+  }
+  out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 // NUL, the space and 0xFF show as blanks, whose foreground nobody sees.
@@ -131,19 +159,42 @@ void appendTitleText(std::string& out, std::string_view title) {
   }
 }
 
-// Cells in a row of one background and one foreground, or of blanks alone.
+// Cells of a row, up to end, of one background and one foreground, or of blanks alone.
 struct Run {
+  std::size_t end;
   unsigned char background;
   std::optional<unsigned char> foreground;
-  std::string text;
+
+  bool shownByTheBlock() const {
+    return background == kBlockBackground &&
+           foreground.value_or(kBlockForeground) == kBlockForeground;
+  }
 };
 
-void appendRun(std::string& out, const Run& run) {
-  unsigned char foreground = run.foreground.value_or(kBlockForeground);
-  if (run.background == kBlockBackground && foreground == kBlockForeground) {
-    out += run.text;
-    return;
+// A blank joins the run before it when the background is the same, so spaces between words in
+// different colours do not split the row into more elements. The colour bits that a cell must
+// share with the run are the background's until the run's first glyph, then all eight; the loop
+// has no branch but its end, since blanks and glyphs take turns at every word.
+Run runFrom(const std::vector<ScreenCell>& cells, std::size_t begin) {
+  constexpr unsigned char kBackgroundBits = 0xF0;
+  constexpr unsigned char kAllBits = 0xFF;
+  unsigned char colour = cells[begin].colour;
+  unsigned char shared = kBackgroundBits;
+  std::size_t end = begin;
+  for (; end < cells.size(); ++end) {
+    const ScreenCell& cell = cells[end];
+    bool blank = isBlank(cell.byte);
+    if ((cell.colour ^ colour) & (blank ? kBackgroundBits : shared)) break;
+    colour = blank ? colour : cell.colour;
+    shared = blank ? shared : kAllBits;
   }
+  std::optional<unsigned char> foreground;
+  if (shared == kAllBits) foreground = static_cast<unsigned char>(colour & 0x0F);
+  return {end, static_cast<unsigned char>(colour >> 4), foreground};
+}
+
+void appendRunStart(std::string& out, const Run& run) {
+  unsigned char foreground = run.foreground.value_or(kBlockForeground);
   out += "<span class=\"";
   if (run.background != kBlockBackground) {
     out += 'b';
@@ -155,8 +206,13 @@ void appendRun(std::string& out, const Run& run) {
     out += kHexDigits[foreground];
   }
   out += "\">";
-  out += run.text;
-  out += "</span>";
+}
+
+void appendRun(std::string& out, const std::vector<ScreenCell>& cells, std::size_t begin,
+               const Run& run) {
+  if (!run.shownByTheBlock()) appendRunStart(out, run);
+  appendPageGlyphs(out, std::span(cells).subspan(begin, run.end - begin));
+  if (!run.shownByTheBlock()) out += "</span>";
 }
 
 }  // namespace
@@ -173,24 +229,12 @@ std::string pageOpening(std::string_view title) {
   return opening;
 }
 
-// A blank joins the run before it when the background is the same, so spaces between words in
-// different colours do not split the row into more elements.
 void appendRowMarkup(std::string& out, const ScreenRow& row) {
-  std::optional<Run> run;
-  for (const ScreenCell& cell : row.cells) {
-    auto background = static_cast<unsigned char>(cell.colour >> 4);
-    auto foreground = static_cast<unsigned char>(cell.colour & 0x0F);
-    bool blank = isBlank(cell.byte);
-    bool joins = run && run->background == background &&
-                 (blank || !run->foreground || run->foreground == foreground);
-    if (!joins) {
-      if (run) appendRun(out, *run);
-      run = Run{background, std::nullopt, {}};
-    }
-    if (!blank) run->foreground = foreground;
-    appendPageGlyph(run->text, cell.byte);
+  for (std::size_t begin = 0; begin < row.cells.size();) {
+    Run run = runFrom(row.cells, begin);
+    appendRun(out, row.cells, begin, run);
+    begin = run.end;
   }
-  if (run) appendRun(out, *run);
 }
 
 }  // namespace parmoden::atxcat

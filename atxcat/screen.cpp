@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <ranges>
 #include <utility>
 
 #include "atxcat/classic_colour.h"
@@ -51,7 +52,12 @@ std::size_t index(int count) {
 std::size_t glyphsThatFit(std::string_view text, int column) {
   std::size_t room = std::min(text.size(), index(Screen::kColumns - column));
   std::size_t glyphs = 0;
-  while (glyphs < room && !movesTheCursor(static_cast<unsigned char>(text[glyphs]))) ++glyphs;
+  // Every byte of a cursor's move lies below the first printable one.
+  auto isGlyph = [](char byte) {
+    auto value = static_cast<unsigned char>(byte);
+    return value >= ' ' || !movesTheCursor(value);
+  };
+  while (glyphs < room && isGlyph(text[glyphs])) ++glyphs;
   return glyphs;
 }
 
@@ -137,8 +143,9 @@ void Screen::apply(const ConsoleSequence& sequence) {
   }
 }
 
-std::vector<ScreenRow> Screen::takeRowsScrolledOff() {
-  return std::exchange(scrolledOff_, {});
+void Screen::takeRowsScrolledOff(std::vector<ScreenRow>& rows) {
+  rows.clear();
+  rows.swap(scrolledOff_);
 }
 
 std::vector<ScreenRow> Screen::takeRowsOnScreen() {
@@ -159,14 +166,20 @@ void Screen::writeGlyph(unsigned char byte) {
   if (++column_ == kColumns) moveToNextRow(true);
 }
 
+// The glyphs fit in the cursor's row, which they may make longer.
 void Screen::writeGlyphs(std::string_view glyphs) {
   std::vector<ScreenCell>& cells = rows_[index(row_)].cells;
-  std::size_t end = index(column_) + glyphs.size();
-  if (cells.size() < end) cells.resize(end, kUnwritten);
-  unsigned char colour = shownColour();
-  auto cell = cells.begin() + column_;
-  for (char byte : glyphs) *cell++ = {static_cast<unsigned char>(byte), colour};
-  column_ = static_cast<int>(end);
+  if (cells.size() < index(column_)) cells.resize(index(column_), kUnwritten);
+  // Most rows are written to their end, so they get the room of a whole row at once.
+  cells.reserve(index(kColumns));
+  auto cellOf = [colour = shownColour()](char byte) {
+    return ScreenCell{static_cast<unsigned char>(byte), colour};
+  };
+  std::size_t overwritten = std::min(glyphs.size(), cells.size() - index(column_));
+  std::ranges::transform(glyphs.substr(0, overwritten), cells.begin() + column_, cellOf);
+  auto added = glyphs.substr(overwritten) | std::views::transform(cellOf);
+  cells.insert(cells.end(), added.begin(), added.end());
+  column_ += static_cast<int>(glyphs.size());
   if (column_ == kColumns) moveToNextRow(true);
 }
 

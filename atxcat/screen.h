@@ -45,8 +45,10 @@ class Screen {
   void setColour(unsigned char colour);
   void apply(const ConsoleSequence& sequence);
 
-  // The rows that scrolled off the top since the last call, top first.
-  std::vector<ScreenRow> takeRowsScrolledOff();
+  bool hasRowsScrolledOff() const { return !scrolledOff_.empty(); }
+  // The rows that scrolled off the top since the last call, top first, in place of what rows
+  // held; the two lists swap their room, so neither is made anew for every row.
+  void takeRowsScrolledOff(std::vector<ScreenRow>& rows);
   // The rows on the screen, from its top to the lowest row the cursor reached.
   std::vector<ScreenRow> takeRowsOnScreen();
 
