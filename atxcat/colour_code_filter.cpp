@@ -4,6 +4,7 @@
 #include "atxcat/colour_code_filter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -26,10 +27,24 @@ constexpr char kCodeLetter = 'X';
 constexpr std::size_t kCodeLength = 4;
 
 // Only upper-case digits: a strict display shows "@X0a" as text.
-std::optional<unsigned char> hexDigitValue(char byte) {
+constexpr std::optional<unsigned char> hexDigitValue(unsigned char byte) {
   if (byte >= '0' && byte <= '9') return static_cast<unsigned char>(byte - '0');
   if (byte >= 'A' && byte <= 'F') return static_cast<unsigned char>(byte - 'A' + 10);
   return std::nullopt;
+}
+
+// The digit's value for each byte, looked up, since codes come every few bytes.
+constexpr unsigned char kNoDigit = 0xFF;
+constexpr std::array<unsigned char, 256> kDigitValues = [] {
+  std::array<unsigned char, 256> values{};
+  for (std::size_t byte = 0; byte < values.size(); ++byte) {
+    values[byte] = hexDigitValue(static_cast<unsigned char>(byte)).value_or(kNoDigit);
+  }
+  return values;
+}();
+
+unsigned char digitAt(std::string_view bytes, std::size_t at) {
+  return kDigitValues[static_cast<unsigned char>(bytes[at])];
 }
 
 // What the bytes from a code's start are: a whole code and its colour, the start of a code that
@@ -39,13 +54,17 @@ struct CodeReading {
   unsigned char colour = 0;
 };
 
+bool fitsACode(std::string_view bytes, std::size_t at) {
+  return at == 1 ? bytes[at] == kCodeLetter : digitAt(bytes, at) != kNoDigit;
+}
+
 CodeReading readCode(std::string_view bytes) {
-  for (std::size_t at = 1; at < kCodeLength; ++at) {
-    if (at == bytes.size()) return {CodeReading::Kind::Unfinished};
-    bool fits = at == 1 ? bytes[at] == kCodeLetter : hexDigitValue(bytes[at]).has_value();
-    if (!fits) return {CodeReading::Kind::Text};
+  std::size_t known = std::min(bytes.size(), kCodeLength);
+  for (std::size_t at = 1; at < known; ++at) {
+    if (!fitsACode(bytes, at)) return {CodeReading::Kind::Text};
   }
-  auto colour = *hexDigitValue(bytes[2]) << 4 | *hexDigitValue(bytes[3]);
+  if (known < kCodeLength) return {CodeReading::Kind::Unfinished};
+  auto colour = digitAt(bytes, 2) << 4 | digitAt(bytes, 3);
   return {CodeReading::Kind::Colour, static_cast<unsigned char>(colour)};
 }
 

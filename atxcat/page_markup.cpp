@@ -9,7 +9,6 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "atxcat/cp437.h"
 
@@ -165,54 +164,70 @@ struct Run {
   unsigned char background;
   std::optional<unsigned char> foreground;
 
-  bool shownByTheBlock() const {
-    return background == kBlockBackground &&
-           foreground.value_or(kBlockForeground) == kBlockForeground;
+  // Blanks alone show in the block's own foreground.
+  unsigned char shownColour() const {
+    return static_cast<unsigned char>(background << 4 | foreground.value_or(kBlockForeground));
   }
 };
 
-// A blank joins the run before it when the background is the same, so spaces between words in
-// different colours do not split the row into more elements. The colour bits that a cell must
-// share with the run are the background's until the run's first glyph, then all eight; the loop
-// has no branch but its end, since blanks and glyphs take turns at every word.
-Run runFrom(const std::vector<ScreenCell>& cells, std::size_t begin) {
-  constexpr unsigned char kBackgroundBits = 0xF0;
-  constexpr unsigned char kAllBits = 0xFF;
-  unsigned char colour = cells[begin].colour;
-  unsigned char shared = kBackgroundBits;
-  std::size_t end = begin;
-  for (; end < cells.size(); ++end) {
-    const ScreenCell& cell = cells[end];
-    bool blank = isBlank(cell.byte);
-    if ((cell.colour ^ colour) & (blank ? kBackgroundBits : shared)) break;
-    colour = blank ? colour : cell.colour;
-    shared = blank ? shared : kAllBits;
-  }
-  std::optional<unsigned char> foreground;
-  if (shared == kAllBits) foreground = static_cast<unsigned char>(colour & 0x0F);
-  return {end, static_cast<unsigned char>(colour >> 4), foreground};
+bool hasBackgroundOf(const ScreenCell& cell, unsigned char colour) {
+  return ((cell.colour ^ colour) & 0xF0) == 0;
 }
 
-void appendRunStart(std::string& out, const Run& run) {
-  unsigned char foreground = run.foreground.value_or(kBlockForeground);
-  out += "<span class=\"";
-  if (run.background != kBlockBackground) {
-    out += 'b';
-    out += kHexDigits[run.background];
-    if (foreground != kBlockForeground) out += ' ';
+// A blank joins the run before it when the background is the same, so spaces between words in
+// different colours do not split the row into more elements. Until its first glyph a run holds
+// blanks alone; from it on, most cells have the run's very colour, which one comparison finds.
+Run runFrom(std::span<const ScreenCell> cells, std::size_t begin) {
+  unsigned char colour = cells[begin].colour;
+  std::size_t end = begin;
+  while (end < cells.size() && isBlank(cells[end].byte) && hasBackgroundOf(cells[end], colour)) {
+    ++end;
+  }
+  if (end == cells.size() || !hasBackgroundOf(cells[end], colour)) {
+    return {end, static_cast<unsigned char>(colour >> 4), std::nullopt};
+  }
+  colour = cells[end].colour;
+  while (end < cells.size() &&
+         (cells[end].colour == colour ||
+          (isBlank(cells[end].byte) && hasBackgroundOf(cells[end], colour)))) {
+    ++end;
+  }
+  return {end, static_cast<unsigned char>(colour >> 4), static_cast<unsigned char>(colour & 0x0F)};
+}
+
+constexpr unsigned char kBlockColour = kBlockBackground << 4 | kBlockForeground;
+
+// The start of a run's element for each colour it shows in; the block's own colour needs none.
+std::string runStartOf(unsigned char colour) {
+  auto background = static_cast<unsigned char>(colour >> 4);
+  auto foreground = static_cast<unsigned char>(colour & 0x0F);
+  std::string start = "<span class=\"";
+  if (background != kBlockBackground) {
+    start += 'b';
+    start += kHexDigits[background];
+    if (foreground != kBlockForeground) start += ' ';
   }
   if (foreground != kBlockForeground) {
-    out += 'f';
-    out += kHexDigits[foreground];
+    start += 'f';
+    start += kHexDigits[foreground];
   }
-  out += "\">";
+  return start + "\">";
 }
 
-void appendRun(std::string& out, const std::vector<ScreenCell>& cells, std::size_t begin,
+const std::array<std::string, 256> kRunStarts = [] {
+  std::array<std::string, 256> starts;
+  for (std::size_t colour = 0; colour < starts.size(); ++colour) {
+    if (colour != kBlockColour) starts[colour] = runStartOf(static_cast<unsigned char>(colour));
+  }
+  return starts;
+}();
+
+void appendRun(std::string& out, std::span<const ScreenCell> cells, std::size_t begin,
                const Run& run) {
-  if (!run.shownByTheBlock()) appendRunStart(out, run);
-  appendPageGlyphs(out, std::span(cells).subspan(begin, run.end - begin));
-  if (!run.shownByTheBlock()) out += "</span>";
+  unsigned char colour = run.shownColour();
+  out += kRunStarts[colour];
+  appendPageGlyphs(out, cells.subspan(begin, run.end - begin));
+  if (colour != kBlockColour) out += "</span>";
 }
 
 }  // namespace
@@ -230,9 +245,10 @@ std::string pageOpening(std::string_view title) {
 }
 
 void appendRowMarkup(std::string& out, const ScreenRow& row) {
-  for (std::size_t begin = 0; begin < row.cells.size();) {
-    Run run = runFrom(row.cells, begin);
-    appendRun(out, row.cells, begin, run);
+  std::span<const ScreenCell> cells(row.cells.data(), row.cells.size());
+  for (std::size_t begin = 0; begin < cells.size();) {
+    Run run = runFrom(cells, begin);
+    appendRun(out, cells, begin, run);
     begin = run.end;
   }
 }

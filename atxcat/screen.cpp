@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <ranges>
 #include <utility>
 
 #include "atxcat/classic_colour.h"
@@ -48,17 +47,10 @@ std::size_t index(int count) {
   return static_cast<std::size_t>(count);
 }
 
-// How many bytes from the text's start are glyphs, up to the room left in the row.
-std::size_t glyphsThatFit(std::string_view text, int column) {
-  std::size_t room = std::min(text.size(), index(Screen::kColumns - column));
-  std::size_t glyphs = 0;
-  // Every byte of a cursor's move lies below the first printable one.
-  auto isGlyph = [](char byte) {
-    auto value = static_cast<unsigned char>(byte);
-    return value >= ' ' || !movesTheCursor(value);
-  };
-  while (glyphs < room && isGlyph(text[glyphs])) ++glyphs;
-  return glyphs;
+// Every byte of a cursor's move lies below the first printable one.
+bool isGlyph(char byte) {
+  auto value = static_cast<unsigned char>(byte);
+  return value >= ' ' || !movesTheCursor(value);
 }
 
 }  // namespace
@@ -87,12 +79,10 @@ void Screen::show(unsigned char byte) {
 
 void Screen::show(std::string_view text) {
   while (!text.empty()) {
-    std::size_t glyphs = glyphsThatFit(text, column_);
+    std::size_t glyphs = writeGlyphs(text);
     if (glyphs == 0) {
       show(static_cast<unsigned char>(text.front()));
       glyphs = 1;
-    } else {
-      writeGlyphs(text.substr(0, glyphs));
     }
     text.remove_prefix(glyphs);
   }
@@ -160,27 +150,28 @@ std::vector<ScreenRow> Screen::takeRowsOnScreen() {
 // The PC console moved on to the next row as soon as the last column was written, so a line of
 // exactly 80 columns is followed by an empty row.
 void Screen::writeGlyph(unsigned char byte) {
-  std::vector<ScreenCell>& cells = rows_[index(row_)].cells;
+  RowCells& cells = rows_[index(row_)].cells;
   if (cells.size() <= index(column_)) cells.resize(index(column_) + 1, kUnwritten);
   cells[index(column_)] = {byte, shownColour()};
   if (++column_ == kColumns) moveToNextRow(true);
 }
 
-// The glyphs fit in the cursor's row, which they may make longer.
-void Screen::writeGlyphs(std::string_view glyphs) {
-  std::vector<ScreenCell>& cells = rows_[index(row_)].cells;
+// Writes the glyphs that begin the text, up to a cursor's move or the row's end; gives how many
+// it wrote.
+std::size_t Screen::writeGlyphs(std::string_view text) {
+  std::string_view glyphs = text.substr(0, index(kColumns - column_));
+  glyphs = glyphs.substr(0, std::ranges::find_if_not(glyphs, isGlyph) - glyphs.begin());
+  if (glyphs.empty()) return 0;
+  RowCells& cells = rows_[index(row_)].cells;
   if (cells.size() < index(column_)) cells.resize(index(column_), kUnwritten);
-  // Most rows are written to their end, so they get the room of a whole row at once.
-  cells.reserve(index(kColumns));
-  auto cellOf = [colour = shownColour()](char byte) {
-    return ScreenCell{static_cast<unsigned char>(byte), colour};
-  };
-  std::size_t overwritten = std::min(glyphs.size(), cells.size() - index(column_));
-  std::ranges::transform(glyphs.substr(0, overwritten), cells.begin() + column_, cellOf);
-  auto added = glyphs.substr(overwritten) | std::views::transform(cellOf);
-  cells.insert(cells.end(), added.begin(), added.end());
+  std::ranges::transform(glyphs, cells.data() + column_,
+                         [colour = shownColour()](char byte) -> ScreenCell {
+                           return {static_cast<unsigned char>(byte), colour};
+                         });
   column_ += static_cast<int>(glyphs.size());
+  cells.growTo(index(column_));
   if (column_ == kColumns) moveToNextRow(true);
+  return glyphs.size();
 }
 
 void Screen::moveToNextRow(bool wrapping) {
@@ -252,9 +243,9 @@ void Screen::eraseInLine(int extent) {
 // so a row that is erased to its end on black simply ends sooner.
 void Screen::erase(ScreenRow& row, int fromColumn, int toColumn) {
   ScreenCell blank = {' ', shownColour()};
-  std::vector<ScreenCell>& cells = row.cells;
+  RowCells& cells = row.cells;
   if (index(toColumn) >= cells.size() && hasBlackBackground(blank.colour)) {
-    cells.resize(std::min(cells.size(), index(fromColumn)));
+    cells.resize(std::min(cells.size(), index(fromColumn)), blank);
     return;
   }
   if (cells.size() < index(toColumn)) cells.resize(index(toColumn), kUnwritten);

@@ -3,6 +3,9 @@
 
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <deque>
 #include <string_view>
 #include <vector>
@@ -19,10 +22,39 @@ struct ScreenCell {
   bool operator==(const ScreenCell&) const = default;
 };
 
+// The cells of a row from the first column to the last one written, or erased in a colour; the
+// cells beyond show the black of a screen nothing was written on. A row is never wider than the
+// screen, so its cells are kept in place rather than on the heap.
+class RowCells {
+ public:
+  static constexpr std::size_t kCapacity = 80;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  ScreenCell* data() { return cells_.data(); }
+  const ScreenCell* data() const { return cells_.data(); }
+  ScreenCell* begin() { return data(); }
+  ScreenCell* end() { return data() + size_; }
+  const ScreenCell* begin() const { return data(); }
+  const ScreenCell* end() const { return data() + size_; }
+  ScreenCell& operator[](std::size_t at) { return cells_[at]; }
+  const ScreenCell& operator[](std::size_t at) const { return cells_[at]; }
+
+  // As a vector's: the cells added, up to the row's width, hold the fill.
+  void resize(std::size_t size, ScreenCell fill) {
+    if (size > size_) std::fill(end(), data() + size, fill);
+    size_ = size;
+  }
+  // Makes the row at least this long, with the cells written in place past its end.
+  void growTo(std::size_t size) { size_ = std::max(size_, size); }
+
+ private:
+  std::array<ScreenCell, kCapacity> cells_{};
+  std::size_t size_ = 0;
+};
+
 struct ScreenRow {
-  // From the first column to the last one written, or erased in a colour; the cells beyond show
-  // the black of a screen nothing was written on.
-  std::vector<ScreenCell> cells;
+  RowCells cells;
   bool wrapped = false;  // begun because the text ran past the last column of the row above
 };
 
@@ -32,7 +64,7 @@ struct ScreenRow {
 // bottom row. A row that scrolls off the top can no longer change and is handed on.
 class Screen {
  public:
-  static constexpr int kColumns = 80;
+  static constexpr int kColumns = static_cast<int>(RowCells::kCapacity);
   static constexpr int kRows = 25;
 
   Screen();
@@ -54,7 +86,7 @@ class Screen {
 
  private:
   void writeGlyph(unsigned char byte);
-  void writeGlyphs(std::string_view glyphs);
+  std::size_t writeGlyphs(std::string_view text);
   void moveToNextRow(bool wrapping);
   void moveToRow(int row);
   void setAttributes(const std::vector<int>& values);
