@@ -10,21 +10,26 @@
 
 namespace parmoden::atxcat {
 
-// Inside a sequence each byte goes to the scanner; outside one the text up to the next ESC goes
-// to the screen at once.
+// Inside a sequence each byte goes to the scanner; only outside one can text be shown in bulk.
 void HtmlPageWriter::writeText(std::string& out, std::string_view text) {
   beginPage(out);
   while (!text.empty()) {
-    if (!scanner_.inSequence()) {
-      std::size_t escape = std::min(text.find(static_cast<char>(kEscape)), text.size());
-      screen_.show(text.substr(0, escape));
-      writeRowsScrolledOff(out);
-      text.remove_prefix(escape);
-      if (text.empty()) return;
-    }
+    if (!scanner_.inSequence()) text = showUpToEscape(out, text);
+    if (text.empty()) return;
     writeByte(out, static_cast<unsigned char>(text.front()));
     text.remove_prefix(1);
   }
+}
+
+// Shows the text up to its first ESC, which may begin a sequence, writing each row as it scrolls
+// off; gives the text from that ESC on.
+std::string_view HtmlPageWriter::showUpToEscape(std::string& out, std::string_view text) {
+  std::size_t escape = std::min(text.find(static_cast<char>(kEscape)), text.size());
+  for (std::string_view plain = text.substr(0, escape); !plain.empty();) {
+    plain.remove_prefix(screen_.show(plain));
+    writeRowsScrolledOff(out);
+  }
+  return text.substr(escape);
 }
 
 void HtmlPageWriter::writeByte(std::string& out, unsigned char byte) {

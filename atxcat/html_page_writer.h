@@ -35,6 +35,7 @@ class HtmlPageWriter final : public DisplayWriter {
     if (!pageBegun_) writeOpening(out);
   }
   void writeOpening(std::string& out);
+  std::string_view showUpToEscape(std::string& out, std::string_view text);
   void showText(std::string& out);
   void writeRowsScrolledOff(std::string& out);
   void writeRow(std::string& out, const ScreenRow& row);

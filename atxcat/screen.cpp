@@ -77,15 +77,17 @@ void Screen::show(unsigned char byte) {
   }
 }
 
-void Screen::show(std::string_view text) {
-  while (!text.empty()) {
-    std::size_t glyphs = writeGlyphs(text);
+std::size_t Screen::show(std::string_view text) {
+  std::size_t shown = 0;
+  while (shown < text.size() && !hasRowsScrolledOff()) {
+    std::size_t glyphs = writeGlyphs(text.substr(shown));
     if (glyphs == 0) {
-      show(static_cast<unsigned char>(text.front()));
+      show(static_cast<unsigned char>(text[shown]));
       glyphs = 1;
     }
-    text.remove_prefix(glyphs);
+    shown += glyphs;
   }
+  return shown;
 }
 
 void Screen::setColour(unsigned char colour) {

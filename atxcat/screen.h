@@ -71,8 +71,10 @@ class Screen {
 
   // Shows the byte's glyph where the cursor stands; CR, LF, TAB and backspace move the cursor.
   void show(unsigned char byte);
-  // The same for each byte, with the glyphs that fit in the cursor's row written at once.
-  void show(std::string_view text);
+  // The same for each byte, with the glyphs that fit in the cursor's row written at once, up to
+  // the byte that scrolls a row off the top; gives how many bytes it showed. The row is then to
+  // be taken before the rest is shown, so that no more than a row waits.
+  std::size_t show(std::string_view text);
   // An @X code's colour, which also ends reverse and concealed text as the console's reset does.
   void setColour(unsigned char colour);
   void apply(const ConsoleSequence& sequence);
