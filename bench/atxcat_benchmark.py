@@ -231,6 +231,7 @@ def main():
                         help="about how long each bulletin is run (default 20)")
     parser.add_argument("--tmpdir", help="where the temporary directory goes")
     parser.add_argument("--record", action="store_true", help="also write bench/RESULTS.md")
+    parser.add_argument("--atxcat", help="measure this atxcat binary instead of the build's")
     args = parser.parse_args()
     signal.signal(signal.SIGINT, signal.default_int_handler)
     for tool, package in (("cmake", "cmake"), ("ninja", "ninja-build"), ("cmp", "diffutils"),
@@ -238,6 +239,9 @@ def main():
         require(tool, package)
     with_valgrind = run_benchmark.optional_tool("valgrind", "valgrind", "instructions per byte")
     build()
+    global ATXCAT
+    if args.atxcat:
+        ATXCAT = os.path.abspath(args.atxcat)
 
     sizes = sorted(int(size) << 20 for size in args.sizes.split(","))
     work = tempfile.mkdtemp(prefix="atxcat-bench-", dir=args.tmpdir)
