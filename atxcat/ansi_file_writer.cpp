@@ -7,10 +7,6 @@
 
 namespace parmoden::atxcat {
 
-void AnsiFileWriter::writeText(std::string& out, unsigned char byte) {
-  out += static_cast<char>(byte);
-}
-
 void AnsiFileWriter::writeColour(std::string& out, unsigned char colour) {
   out += classicAnsiColour(colour);
 }

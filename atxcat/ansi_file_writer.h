@@ -11,7 +11,8 @@ namespace parmoden::atxcat {
 // it is, every colour as its classic sequence.
 class AnsiFileWriter final : public DisplayWriter {
  public:
-  void writeText(std::string& out, unsigned char byte) override;
+  void writeText(std::string& out, std::string_view text) override { out += text; }
+  void writeByte(std::string& out, unsigned char byte) override { out += static_cast<char>(byte); }
   void writeColour(std::string& out, unsigned char colour) override;
   void endFile(std::string&) override {}
   // No closing reset: the file holds what the display file shows and nothing more.

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -308,6 +310,144 @@ TEST(ColourCodes, AFileEndingInsideACodeOrASequenceDoesNotCarryItIntoTheNext) {
   EXPECT_EQ(filter.endOfOutput(), "");
 }
 
+constexpr std::array<OutputMode, 4> kModes = {OutputMode::Terminal, OutputMode::Plain,
+                                              OutputMode::AnsiFile, OutputMode::HtmlPage};
+
+// What the filter gives with every byte taken on its own, the measure of the bulk path.
+std::string byteAtATime(OutputMode mode, std::string_view input, const std::string& title = {}) {
+  ColourCodeFilter filter(mode, title);
+  std::string out = filter.feedByteAtATime(input);
+  out += filter.endOfFile();
+  return out + filter.endOfOutput();
+}
+
+// The bulk path's output for the input fed in pieces that end at the cuts, in order.
+std::string inPieces(OutputMode mode, std::string_view input,
+                     const std::vector<std::size_t>& cuts) {
+  ColourCodeFilter filter(mode);
+  std::string out;
+  std::size_t begin = 0;
+  for (std::size_t cut : cuts) {
+    out += filter.feed(input.substr(begin, cut - begin));
+    begin = cut;
+  }
+  out += filter.feed(input.substr(begin));
+  out += filter.endOfFile();
+  return out + filter.endOfOutput();
+}
+
+// What makes the bulk path leave a run of plain text: codes whole, cut off and false, the
+// console's sequences, good and bad, control bytes, the PC's upper half, the characters markup
+// gives a meaning to, and plain text as long as a row of the screen and around it.
+std::vector<std::string> piecesOfDisplayText() {
+  using namespace std::string_literals;
+  std::vector<std::string> pieces = {"@",       "@X",         "@X1",      "@X1E",
+                                     "@X00",    "@XFF",       "@X0a",     "@x0E",
+                                     "@@X0C",   "\x1b",       "\x1b[",    "\x1b[1;31m",
+                                     "\x1b[2J", "\x1b[5;10H", "\x1b[K",   "\x1b[s",
+                                     "\x1b[u",  "\x1b[?25l",  "\x1b]0;t", "\x1b[3@X1E1m",
+                                     "\r\n",    "\n",         "\r",       "\t",
+                                     "\b",      "\0"s,        "\x07",     "\x1a",
+                                     "\x7f",    "\x80",       "\xb0\xb1", "\xc9\xcd\xbb",
+                                     "\xff",    "<",          ">",        "&",
+                                     "\"",      "'",          "0",        "F",
+                                     ";",       "m",          "word ",    "  "};
+  for (std::size_t length : {79, 80, 81}) pieces.emplace_back(length, 'x');
+  return pieces;
+}
+
+const std::vector<std::string> kPiecesOfDisplayText = piecesOfDisplayText();
+
+std::string randomText(std::mt19937& random, std::size_t pieces,
+                       const std::vector<std::string>& from) {
+  std::uniform_int_distribution<std::size_t> piece(0, from.size());
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string text;
+  for (std::size_t count = 0; count < pieces; ++count) {
+    std::size_t drawn = piece(random);
+    // One draw in every few is any byte at all.
+    text += drawn < from.size() ? from[drawn] : std::string(1, static_cast<char>(byte(random)));
+  }
+  return text;
+}
+
+std::string randomDisplayText(std::mt19937& random, std::size_t pieces) {
+  return randomText(random, pieces, kPiecesOfDisplayText);
+}
+
+// Lines without the console's sequences, which move the cursor up: they scroll the screen.
+std::string randomLines(std::mt19937& random, std::size_t lines) {
+  std::vector<std::string> pieces;
+  std::ranges::copy_if(kPiecesOfDisplayText, std::back_inserter(pieces),
+                       [](const std::string& piece) { return !piece.starts_with('\x1b'); });
+  std::string text;
+  for (std::size_t line = 0; line < lines; ++line) text += randomText(random, 6, pieces) + "\r\n";
+  return text;
+}
+
+bool isPlainText(unsigned char byte) {
+  return byte >= 0x20 && byte < 0x7F && byte != '@';
+}
+
+// Where a piece may end and show a fault of the bulk path: inside a run of plain bytes, on both
+// sides of a byte of 0x80 or above and of a control byte, and right after each "@".
+std::vector<std::size_t> faultProneCuts(std::string_view input) {
+  std::vector<std::size_t> cuts;
+  auto cutAt = [&](std::size_t at) {
+    if (at > 0 && at < input.size() && (cuts.empty() || cuts.back() < at)) cuts.push_back(at);
+  };
+  for (std::size_t at = 0; at < input.size(); ++at) {
+    auto byte = static_cast<unsigned char>(input[at]);
+    bool plainRunGoesOn =
+        at > 0 && isPlainText(byte) && isPlainText(static_cast<unsigned char>(input[at - 1]));
+    if (plainRunGoesOn || !isPlainText(byte)) cutAt(at);
+    if (!isPlainText(byte)) cutAt(at + 1);
+  }
+  return cuts;
+}
+
+// Pieces of random lengths, from one byte to a few dozen.
+std::vector<std::size_t> randomCuts(std::mt19937& random, std::size_t size) {
+  std::uniform_int_distribution<std::size_t> length(1, 48);
+  std::vector<std::size_t> cuts;
+  for (std::size_t at = length(random); at < size; at += length(random)) cuts.push_back(at);
+  return cuts;
+}
+
+// Every mode, on random display text: fed whole, cut in two at every place, and cut at once at
+// every place where the bulk path could go wrong, it gives what the byte-at-a-time path gives.
+TEST(TheBulkPath, GivesWhatTheByteAtATimePathGivesWhereverRandomTextIsCut) {
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    std::mt19937 random(seed);
+    std::string input = randomDisplayText(random, 40);
+    for (OutputMode mode : kModes) {
+      std::string expected = byteAtATime(mode, input);
+      ASSERT_EQ(inPieces(mode, input, {}), expected) << "seed " << seed;
+      ASSERT_EQ(inPieces(mode, input, faultProneCuts(input)), expected) << "seed " << seed;
+      for (std::size_t cut = 1; cut < input.size(); ++cut) {
+        ASSERT_EQ(inPieces(mode, input, {cut}), expected) << "seed " << seed << ", cut at " << cut;
+      }
+    }
+  }
+}
+
+// Texts of several screens, so that rows scroll off the page's screen, which end in plain lines,
+// so that the last rows scroll off inside a run of text.
+TEST(TheBulkPath, GivesWhatTheByteAtATimePathGivesOnTextsOfSeveralScreens) {
+  for (unsigned seed = 1; seed <= 16; ++seed) {
+    std::mt19937 random(seed);
+    std::string input =
+        randomDisplayText(random, 600) + randomLines(random, 30) + "last\r\nlines\r\n";
+    for (OutputMode mode : kModes) {
+      std::string expected = byteAtATime(mode, input);
+      ASSERT_EQ(inPieces(mode, input, {}), expected) << "seed " << seed;
+      ASSERT_EQ(inPieces(mode, input, faultProneCuts(input)), expected) << "seed " << seed;
+      ASSERT_EQ(inPieces(mode, input, randomCuts(random, input.size())), expected)
+          << "seed " << seed;
+    }
+  }
+}
+
 // Runs of the built command in a directory of their own.
 class AtxcatRuns : public ::testing::Test {
  protected:
@@ -550,6 +690,38 @@ TEST_F(AtxcatRuns, ReplaceAPageOnlyWithAWholeOne) {
   EXPECT_TRUE(standardError.ends_with(".tmp: cannot create: No such file or directory\n"))
       << standardError;
   EXPECT_EQ(exitStatus, 1);
+}
+
+// A file whose read blocks, of any power of two from 4 KiB to 64 KiB, each end inside what the
+// bulk path must carry into the next: a code after its "@", "@X" or first digit, a sequence after
+// its ESC or "ESC [", a run of bytes of the PC's upper half, a run of plain text.
+std::string fileCutAtItsBlockEdges() {
+  constexpr std::size_t kBlock = 4096;
+  const std::vector<std::pair<std::string, std::size_t>> kEdges = {
+      {"@X1E", 1},         {"@X1E", 2},    {"@X1E", 3}, {"\x1b[1;31m", 1}, {"\x1b[1;31m", 2},
+      {"\xb0\xb1\xb2", 1}, {"Netmail", 3}, {"@X0", 3},  {"@@X0C", 1}};
+  std::mt19937 random(1996);
+  std::string file;
+  for (std::size_t block = 1; block <= 64; ++block) {
+    const auto& [edge, cut] = kEdges[block % kEdges.size()];
+    std::size_t before = block * kBlock - cut;
+    while (file.size() < before) file += randomDisplayText(random, 8);
+    file.resize(before, ' ');
+    file += edge;
+  }
+  return file;
+}
+
+TEST_F(AtxcatRuns, ShowAFileAsTheByteAtATimePathDoesWhereverItsReadsEnd) {
+  std::string file = fileCutAtItsBlockEdges();
+  writeFile("edges.bbs", file);
+  for (auto [options, mode] :
+       {std::pair{"", OutputMode::Terminal}, std::pair{"--plain ", OutputMode::Plain},
+        std::pair{"--ansi ", OutputMode::AnsiFile}, std::pair{"--html ", OutputMode::HtmlPage}}) {
+    run(std::string(options) + "edges.bbs");
+    EXPECT_EQ(exitStatus, 0) << options;
+    EXPECT_TRUE(standardOutput == byteAtATime(mode, file, "edges.bbs")) << options;
+  }
 }
 
 TEST_F(AtxcatRuns, AFileNamedLikeAnOptionAfterTheEndOfOptions) {

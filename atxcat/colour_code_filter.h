@@ -26,8 +26,13 @@ class ColourCodeFilter {
   // The page's title goes with HtmlPage alone.
   explicit ColourCodeFilter(OutputMode mode, std::string pageTitle = {});
 
-  // The output for the bytes, holding back the start of a code the piece cuts off.
+  // The output for the bytes, holding back the start of a code the piece cuts off. The text
+  // between codes goes to the writer in bulk.
   std::string feed(std::string_view bytes);
+
+  // The same output, with every byte taken on its own, through the steps that the bulk path
+  // keeps for the bytes that need them: the measure of the bulk path.
+  std::string feedByteAtATime(std::string_view bytes);
 
   // The held-back bytes, shown as they stand since the file ended inside the code.
   std::string endOfFile();
@@ -36,6 +41,7 @@ class ColourCodeFilter {
   std::string endOfOutput();
 
  private:
+  std::string_view takeCode(std::string& out, std::string_view bytes);
   void takeByte(std::string& out, unsigned char byte);
   void releaseHeldBytes(std::string& out);
   void applyCode(std::string& out, unsigned char colour);

@@ -8,7 +8,6 @@
 namespace parmoden::atxcat {
 namespace {
 
-constexpr unsigned char kEscape = 0x1B;
 constexpr unsigned char kIntroducer = '[';
 
 // Longer than any sequence with the most and largest parameters allowed; holding no more keeps
@@ -48,6 +47,7 @@ std::optional<ConsoleSequence> ConsoleSequenceScanner::take(unsigned char byte, 
 }
 
 void ConsoleSequenceScanner::release(std::string& text) {
+  if (sequence_.empty()) return;
   text += sequence_;
   sequence_.clear();
 }

@@ -10,6 +10,9 @@
 
 namespace parmoden::atxcat {
 
+// The byte that begins every sequence of the PC console.
+inline constexpr unsigned char kEscape = 0x1B;
+
 // Picks the PC console's escape sequences out of display-file text a byte at a time. A sequence
 // the console knew comes back checked; the bytes of any other are handed back as text, and so is
 // the byte that broke it off, unless it begins a sequence of its own.
@@ -20,6 +23,9 @@ class ConsoleSequenceScanner {
 
   // Appends the bytes of a sequence begun and not finished, as text.
   void release(std::string& text);
+
+  // Outside a sequence every byte but ESC is text, so text can be taken in bulk.
+  bool inSequence() const { return !sequence_.empty(); }
 
  private:
   std::optional<ConsoleSequence> finish(unsigned char final, std::string& text);

@@ -4,6 +4,7 @@
 #include "atxcat/cp437.h"
 
 #include <array>
+#include <cstddef>
 
 namespace parmoden::atxcat {
 namespace {
@@ -41,32 +42,31 @@ constexpr std::array<char32_t, 128> kUpperHalf = {
 };
 
 // Every code point of the tables lies below 0x10000, so one to three UTF-8 bytes suffice.
-void appendUtf8(std::string& out, char32_t codePoint) {
-  if (codePoint < 0x80) {
-    out += static_cast<char>(codePoint);
-    return;
-  }
-  if (codePoint < 0x800) {
-    out += static_cast<char>(0xC0 | (codePoint >> 6));
-  } else {
-    out += static_cast<char>(0xE0 | (codePoint >> 12));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-  }
-  out += static_cast<char>(0x80 | (codePoint & 0x3F));
+constexpr Utf8Glyph utf8Of(char32_t codePoint) {
+  auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  if (codePoint < 0x80) return {{byte(codePoint)}, 1};
+  if (codePoint < 0x800) return {{byte(0xC0 | codePoint >> 6), byte(0x80 | (codePoint & 0x3F))}, 2};
+  return {{byte(0xE0 | codePoint >> 12), byte(0x80 | ((codePoint >> 6) & 0x3F)),
+           byte(0x80 | (codePoint & 0x3F))},
+          3};
+}
+
+constexpr char32_t codePointOf(std::size_t byte) {
+  if (byte < kControlGlyphs.size()) return kControlGlyphs[byte];
+  if (byte == kDelete) return kDeleteGlyph;
+  if (byte < 0x80) return static_cast<char32_t>(byte);
+  return kUpperHalf[byte - 0x80];
+}
+
+constexpr std::array<Utf8Glyph, 256> glyphTable() {
+  std::array<Utf8Glyph, 256> glyphs{};
+  for (std::size_t byte = 0; byte < glyphs.size(); ++byte) glyphs[byte] = utf8Of(codePointOf(byte));
+  return glyphs;
 }
 
 }  // namespace
 
-void appendCp437Glyph(std::string& out, unsigned char byte) {
-  if (byte < kControlGlyphs.size()) {
-    appendUtf8(out, kControlGlyphs[byte]);
-  } else if (byte == kDelete) {
-    appendUtf8(out, kDeleteGlyph);
-  } else if (byte < 0x80) {
-    out += static_cast<char>(byte);
-  } else {
-    appendUtf8(out, kUpperHalf[byte - 0x80]);
-  }
-}
+// Encoded once, when the program is built, so that a byte's glyph is a look-up.
+constexpr std::array<Utf8Glyph, 256> kCp437Glyphs = glyphTable();
 
 }  // namespace parmoden::atxcat

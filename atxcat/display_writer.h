@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace parmoden::atxcat {
 
@@ -13,7 +14,10 @@ class DisplayWriter {
  public:
   virtual ~DisplayWriter() = default;
 
-  virtual void writeText(std::string& out, unsigned char byte) = 0;
+  // Text in bulk: the runs of bytes that need no step of their own are copied or looked up at
+  // once, and only the others take the byte's own path. Gives what writeByte gives for each byte.
+  virtual void writeText(std::string& out, std::string_view text) = 0;
+  virtual void writeByte(std::string& out, unsigned char byte) = 0;
 
   // A PC colour: background in the high four bits, foreground in the low four.
   virtual void writeColour(std::string& out, unsigned char colour) = 0;

@@ -3,11 +3,36 @@
 
 #include "atxcat/html_page_writer.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "atxcat/page_markup.h"
 
 namespace parmoden::atxcat {
 
-void HtmlPageWriter::writeText(std::string& out, unsigned char byte) {
+// Inside a sequence each byte goes to the scanner; only outside one can text be shown in bulk.
+void HtmlPageWriter::writeText(std::string& out, std::string_view text) {
+  beginPage(out);
+  while (!text.empty()) {
+    if (!scanner_.inSequence()) text = showUpToEscape(out, text);
+    if (text.empty()) return;
+    writeByte(out, static_cast<unsigned char>(text.front()));
+    text.remove_prefix(1);
+  }
+}
+
+// Shows the text up to its first ESC, which may begin a sequence, writing each row as it scrolls
+// off; gives the text from that ESC on.
+std::string_view HtmlPageWriter::showUpToEscape(std::string& out, std::string_view text) {
+  std::size_t escape = std::min(text.find(static_cast<char>(kEscape)), text.size());
+  for (std::string_view plain = text.substr(0, escape); !plain.empty();) {
+    plain.remove_prefix(screen_.show(plain));
+    writeRowsScrolledOff(out);
+  }
+  return text.substr(escape);
+}
+
+void HtmlPageWriter::writeByte(std::string& out, unsigned char byte) {
   beginPage(out);
   auto sequence = scanner_.take(byte, text_);
   showText(out);
@@ -34,8 +59,7 @@ void HtmlPageWriter::endOutput(std::string& out) {
   out += kPageClosing;
 }
 
-void HtmlPageWriter::beginPage(std::string& out) {
-  if (pageBegun_) return;
+void HtmlPageWriter::writeOpening(std::string& out) {
   out += pageOpening(title_);
   pageBegun_ = true;
 }
@@ -44,7 +68,13 @@ void HtmlPageWriter::showText(std::string& out) {
   if (text_.empty()) return;
   for (char byte : text_) screen_.show(static_cast<unsigned char>(byte));
   text_.clear();
-  for (const ScreenRow& row : screen_.takeRowsScrolledOff()) writeRow(out, row);
+  writeRowsScrolledOff(out);
+}
+
+void HtmlPageWriter::writeRowsScrolledOff(std::string& out) {
+  if (!screen_.hasRowsScrolledOff()) return;
+  screen_.takeRowsScrolledOff(rowsScrolledOff_);
+  for (const ScreenRow& row : rowsScrolledOff_) writeRow(out, row);
 }
 
 void HtmlPageWriter::writeRow(std::string& out, const ScreenRow& row) {

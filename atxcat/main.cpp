@@ -65,8 +65,9 @@ constexpr int kUsageError = 2;
 
 constexpr std::string_view kStandardInput = "-";
 
-// Small enough to keep memory flat on any file; codes across its boundary are held by the filter.
-constexpr std::size_t kReadSize = 4096;
+// Large enough that the calls per piece cost nothing beside its bytes, small enough to keep memory
+// flat on any file; codes across its boundary are held by the filter.
+constexpr std::size_t kReadSize = 64 * 1024;
 
 struct Options {
   OutputMode mode = OutputMode::Terminal;

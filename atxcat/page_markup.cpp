@@ -3,9 +3,12 @@
 
 #include "atxcat/page_markup.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
+#include <span>
 
 #include "atxcat/cp437.h"
 
@@ -69,12 +72,36 @@ std::optional<std::string_view> characterReference(unsigned char byte) {
   }
 }
 
-void appendPageGlyph(std::string& out, unsigned char byte) {
-  if (auto reference = characterReference(byte)) {
-    out += *reference;
-  } else {
-    appendCp437Glyph(out, byte);
+// A byte's text on the page: a reference has at most six bytes, a glyph three.
+struct PageGlyph {
+  std::array<char, 7> bytes;
+  unsigned char length;
+};
+
+// Looked up rather than worked out again for every cell.
+const std::array<PageGlyph, 256> kPageGlyphs = [] {
+  std::array<PageGlyph, 256> glyphs{};
+  for (std::size_t byte = 0; byte < glyphs.size(); ++byte) {
+    auto value = static_cast<unsigned char>(byte);
+    std::string_view text = characterReference(value).value_or(cp437Glyph(value));
+    std::copy(text.begin(), text.end(), glyphs[byte].bytes.begin());
+    glyphs[byte].length = static_cast<unsigned char>(text.size());
   }
+  return glyphs;
+}();
+
+// The page's text is most of its bytes: each glyph is copied whole, as the eight bytes of its
+// entry, into room made for all of them, and the next one written over what it does not use.
+void appendPageGlyphs(std::string& out, std::span<const ScreenCell> cells) {
+  std::size_t size = out.size();
+  out.resize(size + cells.size() * sizeof(PageGlyph));
+  char* at = out.data() + size;
+  for (const ScreenCell& cell : cells) {
+    const PageGlyph& glyph = kPageGlyphs[cell.byte];
+    std::memcpy(at, &glyph, sizeof glyph);
+    at += glyph.length;
+  }
+  out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 // NUL, the space and 0xFF show as blanks, whose foreground nobody sees.
@@ -131,32 +158,76 @@ void appendTitleText(std::string& out, std::string_view title) {
   }
 }
 
-// Cells in a row of one background and one foreground, or of blanks alone.
+// Cells of a row, up to end, of one background and one foreground, or of blanks alone.
 struct Run {
+  std::size_t end;
   unsigned char background;
   std::optional<unsigned char> foreground;
-  std::string text;
+
+  // Blanks alone show in the block's own foreground.
+  unsigned char shownColour() const {
+    return static_cast<unsigned char>(background << 4 | foreground.value_or(kBlockForeground));
+  }
 };
 
-void appendRun(std::string& out, const Run& run) {
-  unsigned char foreground = run.foreground.value_or(kBlockForeground);
-  if (run.background == kBlockBackground && foreground == kBlockForeground) {
-    out += run.text;
-    return;
+bool hasBackgroundOf(const ScreenCell& cell, unsigned char colour) {
+  return ((cell.colour ^ colour) & 0xF0) == 0;
+}
+
+// A blank joins the run before it when the background is the same, so spaces between words in
+// different colours do not split the row into more elements. Until its first glyph a run holds
+// blanks alone; from it on, most cells have the run's very colour, which one comparison finds.
+Run runFrom(std::span<const ScreenCell> cells, std::size_t begin) {
+  unsigned char colour = cells[begin].colour;
+  std::size_t end = begin;
+  while (end < cells.size() && isBlank(cells[end].byte) && hasBackgroundOf(cells[end], colour)) {
+    ++end;
   }
-  out += "<span class=\"";
-  if (run.background != kBlockBackground) {
-    out += 'b';
-    out += kHexDigits[run.background];
-    if (foreground != kBlockForeground) out += ' ';
+  if (end == cells.size() || !hasBackgroundOf(cells[end], colour)) {
+    return {end, static_cast<unsigned char>(colour >> 4), std::nullopt};
+  }
+  colour = cells[end].colour;
+  while (end < cells.size() &&
+         (cells[end].colour == colour ||
+          (isBlank(cells[end].byte) && hasBackgroundOf(cells[end], colour)))) {
+    ++end;
+  }
+  return {end, static_cast<unsigned char>(colour >> 4), static_cast<unsigned char>(colour & 0x0F)};
+}
+
+constexpr unsigned char kBlockColour = kBlockBackground << 4 | kBlockForeground;
+
+// The start of a run's element for each colour it shows in; the block's own colour needs none.
+std::string runStartOf(unsigned char colour) {
+  auto background = static_cast<unsigned char>(colour >> 4);
+  auto foreground = static_cast<unsigned char>(colour & 0x0F);
+  std::string start = "<span class=\"";
+  if (background != kBlockBackground) {
+    start += 'b';
+    start += kHexDigits[background];
+    if (foreground != kBlockForeground) start += ' ';
   }
   if (foreground != kBlockForeground) {
-    out += 'f';
-    out += kHexDigits[foreground];
+    start += 'f';
+    start += kHexDigits[foreground];
   }
-  out += "\">";
-  out += run.text;
-  out += "</span>";
+  return start + "\">";
+}
+
+const std::array<std::string, 256> kRunStarts = [] {
+  std::array<std::string, 256> starts;
+  for (std::size_t colour = 0; colour < starts.size(); ++colour) {
+    if (colour != kBlockColour) starts[colour] = runStartOf(static_cast<unsigned char>(colour));
+  }
+  return starts;
+}();
+
+void appendRun(std::string& out, std::span<const ScreenCell> cells, std::size_t begin,
+               const Run& run) {
+  unsigned char colour = run.shownColour();
+  out += kRunStarts[colour];
+  appendPageGlyphs(out, cells.subspan(begin, run.end - begin));
+  if (colour != kBlockColour) out += "</span>";
 }
 
 }  // namespace
@@ -173,24 +244,13 @@ std::string pageOpening(std::string_view title) {
   return opening;
 }
 
-// A blank joins the run before it when the background is the same, so spaces between words in
-// different colours do not split the row into more elements.
 void appendRowMarkup(std::string& out, const ScreenRow& row) {
-  std::optional<Run> run;
-  for (const ScreenCell& cell : row.cells) {
-    auto background = static_cast<unsigned char>(cell.colour >> 4);
-    auto foreground = static_cast<unsigned char>(cell.colour & 0x0F);
-    bool blank = isBlank(cell.byte);
-    bool joins = run && run->background == background &&
-                 (blank || !run->foreground || run->foreground == foreground);
-    if (!joins) {
-      if (run) appendRun(out, *run);
-      run = Run{background, std::nullopt, {}};
-    }
-    if (!blank) run->foreground = foreground;
-    appendPageGlyph(run->text, cell.byte);
+  std::span<const ScreenCell> cells(row.cells.data(), row.cells.size());
+  for (std::size_t begin = 0; begin < cells.size();) {
+    Run run = runFrom(cells, begin);
+    appendRun(out, cells, begin, run);
+    begin = run.end;
   }
-  if (run) appendRun(out, *run);
 }
 
 }  // namespace parmoden::atxcat

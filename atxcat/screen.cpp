@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "atxcat/classic_colour.h"
+#include "atxcat/cp437.h"
 
 namespace parmoden::atxcat {
 namespace {
@@ -46,6 +47,12 @@ std::size_t index(int count) {
   return static_cast<std::size_t>(count);
 }
 
+// Every byte of a cursor's move lies below the first printable one.
+bool isGlyph(char byte) {
+  auto value = static_cast<unsigned char>(byte);
+  return value >= ' ' || !movesTheCursor(value);
+}
+
 }  // namespace
 
 Screen::Screen() : rows_(1), colour_(kLightGreyOnBlack) {}
@@ -68,6 +75,19 @@ void Screen::show(unsigned char byte) {
     default:
       writeGlyph(byte);
   }
+}
+
+std::size_t Screen::show(std::string_view text) {
+  std::size_t shown = 0;
+  while (shown < text.size() && !hasRowsScrolledOff()) {
+    std::size_t glyphs = writeGlyphs(text.substr(shown));
+    if (glyphs == 0) {
+      show(static_cast<unsigned char>(text[shown]));
+      glyphs = 1;
+    }
+    shown += glyphs;
+  }
+  return shown;
 }
 
 void Screen::setColour(unsigned char colour) {
@@ -115,8 +135,9 @@ void Screen::apply(const ConsoleSequence& sequence) {
   }
 }
 
-std::vector<ScreenRow> Screen::takeRowsScrolledOff() {
-  return std::exchange(scrolledOff_, {});
+void Screen::takeRowsScrolledOff(std::vector<ScreenRow>& rows) {
+  rows.clear();
+  rows.swap(scrolledOff_);
 }
 
 std::vector<ScreenRow> Screen::takeRowsOnScreen() {
@@ -131,10 +152,28 @@ std::vector<ScreenRow> Screen::takeRowsOnScreen() {
 // The PC console moved on to the next row as soon as the last column was written, so a line of
 // exactly 80 columns is followed by an empty row.
 void Screen::writeGlyph(unsigned char byte) {
-  std::vector<ScreenCell>& cells = rows_[index(row_)].cells;
+  RowCells& cells = rows_[index(row_)].cells;
   if (cells.size() <= index(column_)) cells.resize(index(column_) + 1, kUnwritten);
   cells[index(column_)] = {byte, shownColour()};
   if (++column_ == kColumns) moveToNextRow(true);
+}
+
+// Writes the glyphs that begin the text, up to a cursor's move or the row's end; gives how many
+// it wrote.
+std::size_t Screen::writeGlyphs(std::string_view text) {
+  std::string_view glyphs = text.substr(0, index(kColumns - column_));
+  glyphs = glyphs.substr(0, std::ranges::find_if_not(glyphs, isGlyph) - glyphs.begin());
+  if (glyphs.empty()) return 0;
+  RowCells& cells = rows_[index(row_)].cells;
+  if (cells.size() < index(column_)) cells.resize(index(column_), kUnwritten);
+  std::ranges::transform(glyphs, cells.data() + column_,
+                         [colour = shownColour()](char byte) -> ScreenCell {
+                           return {static_cast<unsigned char>(byte), colour};
+                         });
+  column_ += static_cast<int>(glyphs.size());
+  cells.growTo(index(column_));
+  if (column_ == kColumns) moveToNextRow(true);
+  return glyphs.size();
 }
 
 void Screen::moveToNextRow(bool wrapping) {
@@ -206,9 +245,9 @@ void Screen::eraseInLine(int extent) {
 // so a row that is erased to its end on black simply ends sooner.
 void Screen::erase(ScreenRow& row, int fromColumn, int toColumn) {
   ScreenCell blank = {' ', shownColour()};
-  std::vector<ScreenCell>& cells = row.cells;
+  RowCells& cells = row.cells;
   if (index(toColumn) >= cells.size() && hasBlackBackground(blank.colour)) {
-    cells.resize(std::min(cells.size(), index(fromColumn)));
+    cells.resize(std::min(cells.size(), index(fromColumn)), blank);
     return;
   }
   if (cells.size() < index(toColumn)) cells.resize(index(toColumn), kUnwritten);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "atxcat/console_sequence_scanner.h"
 #include "atxcat/display_writer.h"
@@ -19,7 +20,8 @@ class TerminalWriter final : public DisplayWriter {
 
   explicit TerminalWriter(Colours colours) : colours_(colours) {}
 
-  void writeText(std::string& out, unsigned char byte) override;
+  void writeText(std::string& out, std::string_view text) override;
+  void writeByte(std::string& out, unsigned char byte) override;
   void writeColour(std::string& out, unsigned char colour) override;
   void endFile(std::string& out) override;
   // Gives the terminal back its own colours when any were changed.

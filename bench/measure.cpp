@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The parmoden developers
 // SPDX-License-Identifier: MIT
 
-// Runs one program (with its arguments) in the current directory, in a session of its own (so it
-// has no controlling terminal) with standard input and output on /dev/null, and prints its wall,
-// user and system seconds, its peak resident memory in KiB and its exit status. Linked statically
-// and kept small, because Linux counts the memory of the forking process in the child's peak; the
+// Runs one program with its arguments in the current directory, in a session of its own (so it has
+// no controlling terminal) with standard input and output on /dev/null, and prints its wall, user
+// and system seconds, its peak resident memory in KiB and its exit status. Linked statically and
+// kept small, because Linux counts the memory of the forking process in the child's peak; the
 // address space is not randomised, since that alone moves the peak by tens of KiB from one run to
 // the next.
 
@@ -45,7 +45,7 @@ double now() {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: parmoden_measure PROGRAM [ARGUMENT...]\n", stderr);
+    std::fputs("usage: parmoden_measure PROGRAM [ARGUMENT]...\n", stderr);
     return 2;
   }
   double start = now();
