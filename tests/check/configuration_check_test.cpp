@@ -37,6 +37,20 @@ class ProbeStandIn final : public platform::FileProbe {
     if (answer != createAnswers.end()) return answer->second;
     return files_.probeCreate(path);
   }
+  platform::OsResult<platform::Done> probeCreateLike(const std::string& path,
+                                                     const std::string& model) override {
+    return files_.probeCreateLike(path, model);
+  }
+  platform::OsResult<platform::Done> probeReplace(const std::string& path) override {
+    return files_.probeReplace(path);
+  }
+  platform::OsResult<platform::Done> probeRemove(const std::string& path) override {
+    return files_.probeRemove(path);
+  }
+  std::string lastRefusalHolder() override { return {}; }
+  platform::OsResult<std::string> fileBehind(const std::string& path) override {
+    return files_.fileBehind(path);
+  }
   std::string currentDirectory() override { return files_.currentDirectory(); }
   std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override {
     return files_.namesDifferingOnlyInCase(name);

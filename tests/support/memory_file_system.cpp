@@ -30,7 +30,7 @@ OsOutcome refusal(int osError) {
 }  // namespace
 
 std::string nameOf(CallKind kind) {
-  static constexpr std::array<const char*, 24> kNames = {"open",
+  static constexpr std::array<const char*, 27> kNames = {"open",
                                                          "openForUpdate",
                                                          "create",
                                                          "describe",
@@ -53,7 +53,10 @@ std::string nameOf(CallKind kind) {
                                                          "append",
                                                          "writeAtPosition",
                                                          "createLike",
-                                                         "fileBehind"};
+                                                         "fileBehind",
+                                                         "probeCreateLike",
+                                                         "probeReplace",
+                                                         "probeRemove"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -408,6 +411,30 @@ OsResult<Done> MemoryFileSystem::probeCreate(const std::string& path) {
   if (!directories.contains(directoryOf(path))) {
     return finish(OsResult<Done>::refusal(os_error::kPathNotFound));
   }
+  return finish(OsResult<Done>::success());
+}
+
+// The files in memory have no owners: a file made like another is judged as any creation.
+OsResult<Done> MemoryFileSystem::probeCreateLike(const std::string& path, const std::string& model) {
+  if (auto fault = begin({CallKind::ProbeCreateLike, path, {}, model}))
+    return OsResult<Done>::failureOf(*fault);
+  if (!directories.contains(directoryOf(path)))
+    return finish(OsResult<Done>::refusal(os_error::kPathNotFound));
+  return finish(OsResult<Done>::success());
+}
+
+OsResult<Done> MemoryFileSystem::probeReplace(const std::string& path) {
+  if (auto fault = begin({CallKind::ProbeReplace, path, {}}))
+    return OsResult<Done>::failureOf(*fault);
+  if (!directories.contains(directoryOf(path)))
+    return finish(OsResult<Done>::refusal(os_error::kPathNotFound));
+  return finish(OsResult<Done>::success());
+}
+
+OsResult<Done> MemoryFileSystem::probeRemove(const std::string& path) {
+  if (auto fault = begin({CallKind::ProbeRemove, path, {}}))
+    return OsResult<Done>::failureOf(*fault);
+  if (!files.contains(path)) return finish(OsResult<Done>::failureOf(refusalOfMissing(path)));
   return finish(OsResult<Done>::success());
 }
 
