@@ -29,6 +29,6 @@ struct MailRunsKept {
 // with no run to drop is only read; one whose name leads to another file since the run opened it
 // is left alone. A failure leaves the bulletin as the run left it.
 MailRunsKept keepLastMailRuns(platform::FileSystem& files, input::OpenFileList& openFiles,
-                             const BulletinWriter& bulletin, std::size_t runsKept);
+                              const BulletinWriter& bulletin, std::size_t runsKept);
 
 }  // namespace parmoden::bulletin

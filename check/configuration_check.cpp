@@ -41,8 +41,8 @@ std::string meaningOf(const failure::RunError& error) {
 }
 
 StepFailure stepFailureOf(const failure::RunError& error, const std::string& holder = {}) {
-  StepFailure failure{error.errorNumber(), {}, error.rule(), meaningOf(error),
-                      error.programPosition()};
+  StepFailure failure{
+      error.errorNumber(), {}, error.rule(), meaningOf(error), error.programPosition()};
   if (error.cause().call != platform::SystemCall::None) {
     failure.cause =
         std::string(error.cause().callName()) + ": " + std::strerror(error.cause().systemError);
@@ -184,15 +184,14 @@ ExactlyOnceFinding findExactlyOnce(run::RunSteps& steps, platform::DryRunFileSys
                                    CheckReport& report, bool logOpened) {
   ExactlyOnceFinding finding;
   finding.journalName = steps.bulletin().name() + std::string(once::kJournalSuffix);
-  finding.failure =
-      attempt(report, dryRun, [&] { findWhereToStart(steps, finding, logOpened); });
+  finding.failure = attempt(report, dryRun, [&] { findWhereToStart(steps, finding, logOpened); });
   return finding;
 }
 
 // The run's opening steps, in the run's order; each is taken even when an earlier one failed, so
 // that one check tells every problem.
-void takeOpeningSteps(run::RunSteps& steps, platform::DryRunFileSystem& dryRun,
-                      CheckReport& report, run::RunOptions options) {
+void takeOpeningSteps(run::RunSteps& steps, platform::DryRunFileSystem& dryRun, CheckReport& report,
+                      run::RunOptions options) {
   LogFinding log;
   log.openFailure = attempt(report, dryRun, [&] { steps.openLog(report.values.logPath); });
   BulletinFinding bulletin;
@@ -233,9 +232,11 @@ LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, CheckReport& repor
     later.linesAppended = steps.linesTranslated();
     if (options.exactlyOnce) later.record = attempt(report, dryRun, [&] { steps.finishRun(); });
     if (options.keepRuns) {
-      later.trim = attempt(report, dryRun, [&] { later.runs = steps.keepLastRuns(*options.keepRuns); });
+      later.trim =
+          attempt(report, dryRun, [&] { later.runs = steps.keepLastRuns(*options.keepRuns); });
       platform::OsResult<std::string> behind = dryRun.fileBehind(steps.bulletin().name());
-      if (behind.ok()) later.newBulletinName = behind.value + std::string(bulletin::kNewBulletinSuffix);
+      if (behind.ok())
+        later.newBulletinName = behind.value + std::string(bulletin::kNewBulletinSuffix);
     }
   } catch (const failure::RunError&) {
     // The opening steps went through a moment ago; what changed since is the next run's to meet.
@@ -450,8 +451,8 @@ void printLaterStepsOfExactlyOnce(const LaterSteps& later, std::ostream& out) {
         << once::kNewRecordName << " and renamed into place\n";
   } else {
     out << "  the record " << quotedVisible(later.recordPath)
-        << " cannot be written and renamed into place, so a run that appended its lines stops at "
-           "1880, puts the bulletin back and appends them again every time, with "
+        << " cannot be written and renamed into place, so every run stops at 1880 and takes its "
+           "lines back out of the bulletin, with "
         << failureText(*later.record) << '\n';
   }
 }
@@ -478,6 +479,11 @@ std::string runsText(std::size_t runs) {
 void printKeepRuns(const LaterSteps& later, std::size_t runsKept, std::ostream& out) {
   out << "\nWith --keep-runs " << runsKept << ":\n";
   const bool linesIn = !later.lines;
+  if (later.runs && !linesIn) {
+    out << "  the bulletin holds " << runsText(later.runs->found)
+        << "; a run that stops before its trim drops none\n";
+    return;
+  }
   if (later.runs) {
     out << "  the bulletin holds " << runsText(later.runs->found)
         << (linesIn && later.linesAppended > 0 ? " with the next run's lines" : "")

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "check/config_warnings.h"
 #include "bulletin/bulletin_trim.h"
+#include "check/config_warnings.h"
 #include "config/bulletin_config.h"
 #include "failure/program_positions.h"
 #include "failure/run_error.h"
@@ -88,7 +88,7 @@ struct CheckReport {
   run::RunOptions options;
   bool configIsNamedPipe = false;  // a check does not open it, and so cannot read it
   std::vector<Warning> warnings;
-  int firstError = 0;  // the error number a run would report first, or 0
+  int firstError = 0;        // the error number a run would report first, or 0
   std::string firstMeaning;  // what it means there
   // Where PARMODEN.CFG was looked for, and names there that differ from it only in case; filled
   // in when it is missing.

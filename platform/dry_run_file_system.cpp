@@ -22,7 +22,9 @@ std::string DryRunFileSystem::takeRefusalHolder() {
 
 template <typename T>
 OsResult<T> DryRunFileSystem::judged(OsResult<T> probed) {
-  if (probed.failed) refusalHolder_ = probe_.lastRefusalHolder();
+  // A refusal the run passes over (a removal that finds nothing) keeps the account of one before.
+  if (std::string holder = probe_.lastRefusalHolder(); probed.failed && !holder.empty())
+    refusalHolder_ = std::move(holder);
   return probed;
 }
 
@@ -31,7 +33,8 @@ OsResult<Handle> DryRunFileSystem::openForReading(const std::string& path) {
 }
 
 OsResult<Handle> DryRunFileSystem::openForUpdate(const std::string& path) {
-  OsResult<Handle> opened = openPlainFile(path, judged(probe_.probeExisting(path, Access::ReadWrite)));
+  OsResult<Handle> opened =
+      openPlainFile(path, judged(probe_.probeExisting(path, Access::ReadWrite)));
   if (opened.ok() && !standInFor(opened.value)) {
     Written& written = written_[opened.value];
     written.file = opened.value;
@@ -39,7 +42,6 @@ OsResult<Handle> DryRunFileSystem::openForUpdate(const std::string& path) {
   }
   return opened;
 }
-
 
 // The probe has judged the open; a plain file is then opened for reading only, so the run's
 // reads and seeks see its bytes.
@@ -138,8 +140,8 @@ OsResult<std::size_t> DryRunFileSystem::read(Handle handle, char* buffer, std::s
   Written* written = writtenFor(handle);
   if (written && (written->from || !written->file)) {
     if (written->position < *written->from) return readBelowWrites(*written, buffer, count);
-    std::uint64_t at = std::min<std::uint64_t>(written->position - *written->from,
-                                               written->bytes.size());
+    std::uint64_t at =
+        std::min<std::uint64_t>(written->position - *written->from, written->bytes.size());
     std::size_t got = std::min<std::size_t>(count, written->bytes.size() - at);
     std::memcpy(buffer, written->bytes.data() + at, got);
     written->position += got;
@@ -156,8 +158,8 @@ OsResult<std::size_t> DryRunFileSystem::readBelowWrites(Written& written, char* 
                                                         std::size_t count) {
   OsResult<std::uint64_t> sought = files_.seek(*written.file, written.position, SeekOrigin::Start);
   if (!sought.ok()) return OsResult<std::size_t>::failureOf(sought);
-  std::size_t below = static_cast<std::size_t>(
-      std::min<std::uint64_t>(count, *written.from - written.position));
+  std::size_t below =
+      static_cast<std::size_t>(std::min<std::uint64_t>(count, *written.from - written.position));
   OsResult<std::size_t> got = files_.read(*written.file, buffer, below);
   if (got.ok()) written.position += got.value;
   return got;
@@ -170,8 +172,7 @@ OsResult<std::uint64_t> DryRunFileSystem::beginWriting(Written& written) {
   return size;
 }
 
-OsResult<std::size_t> DryRunFileSystem::write(Handle handle, const char* bytes,
-                                              std::size_t count) {
+OsResult<std::size_t> DryRunFileSystem::write(Handle handle, const char* bytes, std::size_t count) {
   Written* written = writtenFor(handle);
   if (!written) return OsResult<std::size_t>::refusal(os_error::kAccessDenied);
   if (!written->from) {
@@ -191,8 +192,8 @@ OsResult<Done> DryRunFileSystem::writeInMemory(Written& written, std::string_vie
     written.position = at;
     std::uint64_t from = *written.from;
     for (std::size_t filled = 0; filled < below.size();) {
-      OsResult<std::size_t> got = readBelowWrites(written, below.data() + filled,
-                                                  below.size() - filled);
+      OsResult<std::size_t> got =
+          readBelowWrites(written, below.data() + filled, below.size() - filled);
       if (!got.ok()) return OsResult<Done>::failureOf(got);
       if (got.value == 0) break;
       filled += got.value;

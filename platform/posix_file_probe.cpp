@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -80,9 +81,10 @@ std::string currentDirectoryPath() {
 
 // A relative name is shown from the root, so that the sysop knows which directory it is.
 std::string shownPath(const std::string& path) {
-  if (path.starts_with('/')) return path;
-  if (path == ".") return currentDirectoryPath();
-  return currentDirectoryPath() + "/" + path;
+  std::filesystem::path shown = path.starts_with('/') ? path : currentDirectoryPath() + "/" + path;
+  std::string normal = shown.lexically_normal().string();
+  if (normal.size() > 1 && normal.ends_with('/')) normal.pop_back();
+  return normal;
 }
 
 std::string ownerText(const struct stat& info) {
@@ -258,7 +260,8 @@ OsResult<Done> PosixFileProbe::probeNamesIn(const std::string& directory, System
       return refusedBy(refusalOf<Done>(EACCES, call), unsearchableDirectoryOf(directory));
     return refusalOf<Done>(errno, call);
   }
-  if (!S_ISDIR(info.st_mode)) return OsResult<Done>::refusal(os_error::kPathNotFound, {call, ENOTDIR});
+  if (!S_ISDIR(info.st_mode))
+    return OsResult<Done>::refusal(os_error::kPathNotFound, {call, ENOTDIR});
   if (!allowed(directory, W_OK | X_OK)) {
     const int error = errno;
     OsResult<Done> refused = refusalOf<Done>(error, call);

@@ -415,7 +415,8 @@ OsResult<Done> MemoryFileSystem::probeCreate(const std::string& path) {
 }
 
 // The files in memory have no owners: a file made like another is judged as any creation.
-OsResult<Done> MemoryFileSystem::probeCreateLike(const std::string& path, const std::string& model) {
+OsResult<Done> MemoryFileSystem::probeCreateLike(const std::string& path,
+                                                 const std::string& model) {
   if (auto fault = begin({CallKind::ProbeCreateLike, path, {}, model}))
     return OsResult<Done>::failureOf(*fault);
   if (!directories.contains(directoryOf(path)))
