@@ -572,10 +572,13 @@ TEST(ConfigurationCheck, PrintsForATerminalsWidthWithWhatARunMeetsLast) {
   EXPECT_NE(wide.str().find("\nLog \"" + lines[0] + "\": cannot be opened"), std::string::npos);
 }
 
-TEST(VisibleBytes, ShowsControlBytesInCaretNotation) {
+TEST(VisibleBytes, ShowsControlBytesInCaretNotationAndTheByteOrderMarkByName) {
   EXPECT_EQ(visibleBytes(std::string("a\r\n\t\x1a\x00\x1f\x7f b\x80\xff", 12)),
             "a^M^J^I^Z^@^_^? b\x80\xff");
   EXPECT_EQ(quotedVisible("7  "), "\"7  \"");
+  // A terminal shows the mark as nothing; its bytes apart are no mark.
+  EXPECT_EQ(quotedVisible("\xEF\xBB\xBFtoss.log"), "\"<BOM>toss.log\"");
+  EXPECT_EQ(visibleBytes("a\xEF\xBB\xBF\xEF\xBB"), "a<BOM>\xEF\xBB");
 }
 
 }  // namespace

@@ -409,6 +409,51 @@ INSTANTIATE_TEST_SUITE_P(
                        "who may give the new file beside it that owner only as root"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A run waits for a program to write the configuration into the pipe, without bound; the check
+// opens no pipe, so it cannot read the values, and says so instead of reporting them missing.
+TEST(CheckOption, ConfigurationThatIsANamedPipeGetsAWarningAndNoWait) {
+  TemporaryDirectory dir;
+  writeFile(dir / "toss.log", kLog);
+  ASSERT_EQ(::mkfifo((dir / "PARMODEN.CFG").c_str(), 0600), 0);
+  ChildOptions options = inDirectory(dir.path());
+  options.arguments = {"--check"};
+  options.hangGuardSeconds = 60;
+
+  ChildOutcome check = runChild(options);
+
+  EXPECT_EQ(check.terminatingSignal, 0) << "the check waited on the pipe";
+  EXPECT_EQ(check.exitStatus, 1) << check.standardOutput;
+  EXPECT_EQ(check.standardOutput.find("Error 62"), std::string::npos) << check.standardOutput;
+  EXPECT_NE(check.standardOutput.find("PARMODEN.CFG is a named pipe, which a check does not open: "
+                                      "a run waits in its opening (at 265), with no time limit"),
+            std::string::npos)
+      << check.standardOutput;
+}
+
+// The directory of a name too long to look up exists; error 76 says "path not found" for both.
+TEST(CheckOption, ANameOrAPathTooLongIsSaidToBeSo) {
+  const std::string longName(300, 'n');
+  std::string longPath;
+  while (longPath.size() <= 4096) longPath += "adir/";
+  for (const std::string& logPath : {longName, longPath + "toss.log"}) {
+    TemporaryDirectory dir;
+    fs::create_directory(dir / "adir");
+    fs::create_symlink(".", dir / "adir" / "adir");
+    writeFile(dir / "PARMODEN.CFG", config(logPath, "bulletin.bbs"));
+    ChildOutcome check = runChild(ChildOptions{dir.path(), {"--check"}, {}, {}});
+    ChildOutcome run = runChild(inDirectory(dir.path()));
+    EXPECT_EQ(run.exitStatus, 76) << logPath.size();
+    EXPECT_EQ(check.exitStatus, 76) << logPath.size();
+    EXPECT_NE(check.standardOutput.find("Error 76: the name is too long: a name in a path may have "
+                                        "at most 255 bytes, and a whole path at most 4,095 (open: "
+                                        "File name too long)"),
+              std::string::npos)
+        << check.standardOutput;
+    EXPECT_EQ(check.standardOutput.find("the directory does not exist"), std::string::npos)
+        << check.standardOutput;
+  }
+}
+
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
   TemporaryDirectory dir;
   ChildOutcome version = runChild(ChildOptions{dir.path(), {"--version"}, {}, {}});
@@ -435,6 +480,9 @@ TEST(CommandLine, OtherArgumentsGiveThePlainRun) {
 
 TEST(CommandLine, UnknownOptionIsNamedOnStandardErrorWithTheUsageAndOpensNothing) {
   const std::string kCountRefusal = "--keep-runs takes a whole number of mail runs from 1 up";
+  const std::string kTooLarge =
+      "--keep-runs 99999999999999999999 is more mail runs than it can count: the largest count "
+      "it takes is 18446744073709551615";
   const std::string usage =
       "Usage: parmoden [--exactly-once] [--keep-runs N] [--verbose] [--check | --help | "
       "--version]\n"
@@ -450,7 +498,9 @@ TEST(CommandLine, UnknownOptionIsNamedOnStandardErrorWithTheUsageAndOpensNothing
            {{"--keep-runs"}, kCountRefusal},
            {{"--keep-runs", "0"}, kCountRefusal},
            {{"--keep-runs=-3"}, kCountRefusal},
-           {{"--exactly-once", "--keep-runs", "seven"}, kCountRefusal}}) {
+           {{"--exactly-once", "--keep-runs", "seven"}, kCountRefusal},
+           {{"--keep-runs", "3", "--keep-runs", "99999999999999999999"}, kTooLarge},
+           {{"--keep-runs=99999999999999999999"}, kTooLarge}}) {
     TemporaryDirectory dir;
     writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
     writeFile(dir / "toss.log", kLog);
