@@ -407,6 +407,42 @@ TEST(ConfigurationCheck, TellsAnEmptyLog) {
   EXPECT_NE(out.str().find("A run would get past its opening steps.\n"), std::string::npos);
 }
 
+// With the event script's options the check takes the whole run: the lines are appended in
+// memory, so the trim counts them, and nothing on disk changes, as in any other check.
+TEST(ConfigurationCheck, TakesTheWholeRunWithTheEventScriptsOptionsAndChangesNothing) {
+  MemoryFileSystem files = filesWithConfig(joined(standardLines()));
+  files.files["toss.log"] = "Quillex Started at 21:05:33 on 03-14-96\r\nNetmail\r\n";
+  files.files["bulletin.bbs"] = "Header\r\nQuillex Started at 1\r\nQuillex Started at 2\r\n";
+  const std::map<std::string, std::string> before = files.files;
+  ProbeStandIn probe(files);
+  CheckReport report = checkConfiguration(files, probe, {.exactlyOnce = true, .keepRuns = 2});
+
+  EXPECT_EQ(files.files, before);
+  EXPECT_EQ(files.openHandleCount(), 0u);
+  EXPECT_EQ(std::count_if(files.calls.begin(), files.calls.end(), changesSomething), 0);
+  ASSERT_TRUE(report.laterSteps);
+  EXPECT_EQ(report.laterSteps->linesAppended, 2u);
+  ASSERT_TRUE(report.laterSteps->runs);
+  EXPECT_EQ(report.laterSteps->runs->found, 3u);
+  EXPECT_EQ(report.laterSteps->runs->dropped, 1u);
+  EXPECT_EQ(report.exitStatus(), 0);
+  std::ostringstream out;
+  printReport(report, out);
+  EXPECT_NE(out.str().find("the bulletin holds 3 mail runs with the next run's lines, so the next "
+                           "run keeps the last 2 and drops 1 mail run"),
+            std::string::npos)
+      << out.str();
+
+  // A record that cannot be renamed into place stops every run at 1880.
+  probe.answers.clear();
+  files.refusedKind = testing::CallKind::ProbeReplace;
+  report = checkConfiguration(files, probe, {.exactlyOnce = true});
+  ASSERT_TRUE(report.laterSteps && report.laterSteps->record);
+  EXPECT_EQ(report.laterSteps->record->position, failure::position::kCommitRun);
+  EXPECT_EQ(report.exitStatus(), 75);
+  EXPECT_EQ(files.files, before);
+}
+
 // A missing bulletin is created, not appended to; a link to nowhere is not followed to create one.
 TEST(ConfigurationCheck, TellsWhyABulletinCannotBeCreatedOrAppendedTo) {
   using platform::Done;
