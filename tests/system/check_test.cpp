@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the real file system says, in the words of the bulletin's own step.
-TEST(CheckOption, SaysWhyAMissingBulletinCannotBeCreated) {
+TEST(CheckOption, SaysWhyTheBulletinCannotBeCreatedOrAppendedToAndWhose) {
   struct Case {
     const char* name;
     std::string bulletinPath;
@@ -172,7 +172,14 @@ TEST(CheckOption, SaysWhyAMissingBulletinCannotBeCreated) {
                              "not exist, which a run does not follow to create it, Error 75: "},
                         Case{"readOnlyDirectory", "ro/bulletin.bbs", readOnlyDirectory, true,
                              "Bulletin \"ro/bulletin.bbs\": does not exist, and cannot be "
-                             "created, Error 75: "}}) {
+                             "created, Error 75: "},
+                        // Whose file refused, and whom.
+                        Case{"readOnlyBulletin", "bulletin.bbs", readOnlyBulletin, true,
+                             "/bulletin.bbs\" is a file of root:root with mode -r--r--r--, and "
+                             "parmoden runs as nobody (uid 65534, group "},
+                        Case{"directoryOfRoot", "ro/bulletin.bbs", readOnlyDirectory, true,
+                             "/ro\" is a directory of root:root with mode drwxr-xr-x, and "
+                             "parmoden runs as nobody (uid 65534, group "}}) {
     if (c.asNobody && ::geteuid() != 0) continue;  // only root can become nobody
     TemporaryDirectory dir;
     CheckCase prepared{c.name, config("toss.log", c.bulletinPath), c.prepare, c.asNobody, 75};
