@@ -94,24 +94,15 @@ TEST(DocumentationDrift, TheReadmeGivesTheLockWaitsBound) {
             std::string::npos);
 }
 
-// 32750 as the README writes it, 32,750.
-std::string withThousands(std::size_t number) {
-  const std::string digits = std::to_string(number);
-  std::string grouped;
-  for (std::size_t at = 0; at < digits.size(); ++at) {
-    if (at > 0 && (digits.size() - at) % 3 == 0) grouped.push_back(',');
-    grouped.push_back(digits[at]);
-  }
-  return grouped;
-}
-
 // The bounds a sysop plans by: the longest line, how far back an old end marker is looked for,
 // what the opening reads of PARMODEN.CFG.
 TEST(DocumentationDrift, TheReadmeGivesTheRunsBounds) {
   // Line ends as spaces: the README's text is wrapped wherever it falls.
   std::string text = readme();
   std::replace(text.begin(), text.end(), '\n', ' ');
-  const std::string longest = "longer than " + withThousands(input::kMaxStringLength) + " bytes";
+  const std::string thousands = std::to_string(input::kMaxStringLength % 1000 + 1000).substr(1);
+  const std::string longest =
+      "longer than " + std::to_string(input::kMaxStringLength / 1000) + "," + thousands + " bytes";
   EXPECT_NE(text.find(longest), std::string::npos) << longest;
   const std::string marker =
       "among its last " + std::to_string(bulletin::BulletinWriter::kMarkerSearchLength) + " bytes";

@@ -161,6 +161,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   platform::OsResult<platform::Done> probeRemove(const std::string& path) override;
   // The files in memory have no owners or modes to tell.
   std::string lastRefusalHolder() override { return {}; }
+  platform::OsResult<platform::Done> probeNamesIn(Call call);
   std::string currentDirectory() override { return "/bbs"; }
   std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override;
 

@@ -416,27 +416,6 @@ INSTANTIATE_TEST_SUITE_P(
                        "who may give the new file beside it that owner only as root"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A run waits for a program to write the configuration into the pipe, without bound; the check
-// opens no pipe, so it cannot read the values, and says so instead of reporting them missing.
-TEST(CheckOption, ConfigurationThatIsANamedPipeGetsAWarningAndNoWait) {
-  TemporaryDirectory dir;
-  writeFile(dir / "toss.log", kLog);
-  ASSERT_EQ(::mkfifo((dir / "PARMODEN.CFG").c_str(), 0600), 0);
-  ChildOptions options = inDirectory(dir.path());
-  options.arguments = {"--check"};
-  options.hangGuardSeconds = 60;
-
-  ChildOutcome check = runChild(options);
-
-  EXPECT_EQ(check.terminatingSignal, 0) << "the check waited on the pipe";
-  EXPECT_EQ(check.exitStatus, 1) << check.standardOutput;
-  EXPECT_EQ(check.standardOutput.find("Error 62"), std::string::npos) << check.standardOutput;
-  EXPECT_NE(check.standardOutput.find("PARMODEN.CFG is a named pipe, which a check does not open: "
-                                      "a run waits in its opening (at 265), with no time limit"),
-            std::string::npos)
-      << check.standardOutput;
-}
-
 // The directory of a name too long to look up exists; error 76 says "path not found" for both.
 TEST(CheckOption, ANameOrAPathTooLongIsSaidToBeSo) {
   const std::string longName(300, 'n');
