@@ -610,8 +610,11 @@ CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe&
       takeOpeningSteps(steps, dryRun, report, options);
     steps.endRun();
   }
+  // What a pipe or a device gives a run cannot be told without reading it, which a check never
+  // does; the lines, and so the steps behind them, stay untaken.
   bool laterStepsAdded = options.exactlyOnce || options.keepRuns;
-  if (laterStepsAdded && report.firstError == 0 && report.log && report.bulletin)
+  if (laterStepsAdded && report.firstError == 0 && report.log && !report.log->leftUnread &&
+      report.bulletin)
     report.laterSteps = takeLaterSteps(dryRun, report, options);
   findCaseVariants(report, probe);
   if (report.configFailure && configFileMissing(*report.configFailure)) {

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -81,28 +82,37 @@ std::string currentDirectoryPath() {
 
 // A relative name is shown from the root, so that the sysop knows which directory it is.
 std::string shownPath(const std::string& path) {
-  std::filesystem::path shown = path.starts_with('/') ? path : currentDirectoryPath() + "/" + path;
+  std::filesystem::path shown = path;
+  if (!path.starts_with('/')) shown = std::filesystem::path(currentDirectoryPath()) / path;
   std::string normal = shown.lexically_normal().string();
   if (normal.size() > 1 && normal.ends_with('/')) normal.pop_back();
   return normal;
 }
 
+// Each piece appended in turn: g++ 12 at -O3 takes a chain of + that starts with a literal for an
+// overlapping copy (-Wrestrict).
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text.append(piece);
+  return text;
+}
+
 std::string ownerText(const struct stat& info) {
-  return userName(info.st_uid) + ":" + groupName(info.st_gid) + " with mode " +
-         modeText(info.st_mode);
+  return joined(
+      {userName(info.st_uid), ":", groupName(info.st_gid), " with mode ", modeText(info.st_mode)});
 }
 
 std::string entryText(const std::string& path, const struct stat& info) {
-  return "\"" + shownPath(path) + "\" is " + kindText(info) + " of " + ownerText(info);
+  return joined({"\"", shownPath(path), "\" is ", kindText(info), " of ", ownerText(info)});
 }
 
 std::string runUserText() {
-  return "parmoden runs as " + userName(::geteuid()) + " (uid " + std::to_string(::geteuid()) +
-         ", group " + groupName(::getegid()) + ")";
+  return joined({"parmoden runs as ", userName(::geteuid()), " (uid ", std::to_string(::geteuid()),
+                 ", group ", groupName(::getegid()), ")"});
 }
 
 std::string holderText(const std::string& path, const struct stat& info, std::string_view need) {
-  return entryText(path, info) + ", and " + runUserText() + ", who " + std::string(need);
+  return joined({entryText(path, info), ", and ", runUserText(), ", who ", need});
 }
 
 constexpr std::string_view kMayNotSearch = "may not look up names in it";
@@ -280,10 +290,10 @@ OsResult<Done> PosixFileProbe::probeStickyEntry(const std::string& path, const s
       isRoot() || entry.st_uid == ::geteuid() || directory.st_uid == ::geteuid())
     return OsResult<Done>::success();
   return refusedBy(refusalOf<Done>(EPERM, call),
-                   entryText(path, entry) + ", in " + entryText(directoryOf(path), directory) +
-                       ", and " + runUserText() +
-                       ", who may replace or remove a name in a directory with the sticky bit "
-                       "only as the owner of the name or of the directory");
+                   joined({entryText(path, entry), ", in ", entryText(directoryOf(path), directory),
+                           ", and ", runUserText(),
+                           ", who may replace or remove a name in a directory with the sticky bit "
+                           "only as the owner of the name or of the directory"}));
 }
 
 OsResult<Done> PosixFileProbe::probeCreate(const std::string& path) {
