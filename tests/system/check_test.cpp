@@ -238,25 +238,47 @@ TEST(CheckOption, WarningsGiveExitStatusOneWhileTheRunExitsZero) {
 }
 
 // A check never opens a pipe, so it cannot wait for a writer as a run does; it says that a run
-// would.
-TEST(CheckOption, NamedPipeAsTheLogGetsAWarningAndNoWait) {
-  TemporaryDirectory dir;
-  writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
-  ASSERT_EQ(::mkfifo((dir / "toss.log").c_str(), 0600), 0);
-  ChildOptions options = inDirectory(dir.path());
-  options.arguments = {"--check"};
-  options.hangGuardSeconds = 60;
+// would. Of a configuration in a pipe it knows no value, and says so instead of reporting them
+// missing; of a log in a pipe, what the lines will be, and so takes no step behind them.
+TEST(CheckOption, NamedPipeAsTheLogOrTheConfigurationGetsAWarningAndNoWait) {
+  struct Case {
+    std::string pipe;
+    std::vector<std::string> arguments;
+    std::vector<std::string> says;
+  };
+  for (const Case& c :
+       {Case{"toss.log",
+             {"--check"},
+             {"Log \"toss.log\": is a named pipe",
+              "a run waits in its opening (at 551), with no time limit"}},
+        Case{
+            "toss.log",
+            {"--check", "--exactly-once", "--keep-runs", "2"},
+            {"a run waits in its opening (at 551)", "A run would get past its opening steps, but"}},
+        Case{"PARMODEN.CFG",
+             {"--check"},
+             {"PARMODEN.CFG is a named pipe, which a check does not open: a run waits in its "
+              "opening (at 265), with no time limit"}}}) {
+    TemporaryDirectory dir;
+    writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
+    writeFile(dir / "toss.log", kLog);
+    fs::remove(dir / c.pipe);
+    ASSERT_EQ(::mkfifo((dir / c.pipe).c_str(), 0600), 0);
+    ChildOptions options = inDirectory(dir.path());
+    options.arguments = c.arguments;
+    options.hangGuardSeconds = 60;
 
-  ChildOutcome check = runChild(options);
+    ChildOutcome check = runChild(options);
 
-  EXPECT_EQ(check.terminatingSignal, 0) << "the check waited on the pipe";
-  EXPECT_EQ(check.exitStatus, 1) << check.standardOutput;
-  EXPECT_NE(check.standardOutput.find("Log \"toss.log\": is a named pipe"), std::string::npos)
-      << check.standardOutput;
-  EXPECT_NE(check.standardOutput.find("a run waits in its opening (at 551), with no time limit"),
-            std::string::npos)
-      << check.standardOutput;
-  EXPECT_FALSE(fs::exists(dir / "bulletin.bbs"));
+    EXPECT_EQ(check.terminatingSignal, 0) << "the check waited on " << c.pipe;
+    EXPECT_EQ(check.exitStatus, 1) << check.standardOutput;
+    EXPECT_EQ(check.standardOutput.find("Error 62"), std::string::npos) << check.standardOutput;
+    EXPECT_EQ(check.standardOutput.find("holds no new line"), std::string::npos)
+        << check.standardOutput;
+    for (const std::string& said : c.says)
+      EXPECT_NE(check.standardOutput.find(said), std::string::npos) << check.standardOutput;
+    EXPECT_FALSE(fs::exists(dir / "bulletin.bbs"));
+  }
 }
 
 // The steps that --exactly-once and --keep-runs add to a run, checked as the user the event
