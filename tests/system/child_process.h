@@ -13,6 +13,20 @@
 
 namespace parmoden::testing {
 
+// The tests are built as the program is. Under AddressSanitizer its runtime makes system calls and
+// keeps memory of its own, so counts of either are not the program's.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kProgramIsSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kProgramIsSanitized = true;
+#else
+inline constexpr bool kProgramIsSanitized = false;
+#endif
+#else
+inline constexpr bool kProgramIsSanitized = false;
+#endif
+
 // A directory of its own for one test, removed with everything in it.
 class TemporaryDirectory {
  public:

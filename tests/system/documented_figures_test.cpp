@@ -174,6 +174,9 @@ std::size_t callsNamed(const std::vector<std::string>& calls, const std::string&
 
 TEST(DocumentationDrift, TheCallCountsAreTheReadmes) {
   if (!fs::exists(kStrace)) GTEST_SKIP() << "strace is not installed, to count the calls";
+  if (kProgramIsSanitized)
+    GTEST_SKIP() << "the sanitizers' runtime makes calls of its own, and LeakSanitizer does not "
+                    "run under strace; the plain build counts the calls";
   TemporaryDirectory plain;
   TemporaryDirectory once;
   copyExample(plain.path());

@@ -61,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(Limits, FullDisk,
 TEST(FullDisk, EveryRefusalOfAFullDiskGives61) {
   const fs::path strace = "/usr/bin/strace";
   if (!fs::exists(strace)) GTEST_SKIP() << "needs strace, to refuse a write";
+  if (kProgramIsSanitized)
+    GTEST_SKIP() << "the sanitizers' runtime makes the first write itself; the plain build "
+                    "refuses the run's";
   for (const char* error : {"ENOSPC", "EFBIG", "EDQUOT"}) {
     SCOPED_TRACE(error);
     TemporaryDirectory dir;

@@ -25,14 +25,6 @@
 
 #include "child_process.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PARMODEN_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PARMODEN_SANITIZED 1
-#endif
-#endif
-
 namespace parmoden::testing {
 namespace {
 
@@ -401,10 +393,9 @@ std::string repeated(const std::string& piece, std::size_t times) {
 
 // Only the current line is held, so the length of the log must not show in the memory used.
 TEST(HostileConditions, LogOfHundredsOfMegabytesNeedsNoMoreMemoryThanATinyOne) {
-#ifdef PARMODEN_SANITIZED
-  GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine, so peak memory grows "
-                  "with the work done; the plain build checks the bound";
-#endif
+  if (kProgramIsSanitized)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine, so peak memory grows "
+                    "with the work done; the plain build checks the bound";
   constexpr std::uint64_t kLargeLogBytes = 300ull << 20;
   constexpr long kMarginKib = 1024;
   const std::string mailRun = mailRunWithLongestLines();
