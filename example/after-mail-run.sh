@@ -24,7 +24,8 @@
 #              either way the next call appends these lines once, or only drops the older runs
 #              when the signal came after the run's lines were kept
 #   any other  parmoden's error number, its report on standard error: at position 1890 the run's
-#              lines are in the bulletin and the next call drops the older runs; at any other
+#              lines are in the bulletin and the next call drops the older runs once the cause
+#              is mended (a bulletin with other hard links is never trimmed); at any other
 #              position the bulletin is as it was before the call, and the next call appends the
 #              same lines once the cause is mended
 
@@ -66,7 +67,7 @@ elif [ "$status" -eq 2 ]; then
 elif [ "$status" -ne 0 ]; then
   case $report in
   *"pgm-ctr: 1890")
-    echo "parmoden failed with status $status after appending these lines; the next call drops the older runs" >&2
+    echo "parmoden failed with status $status after appending these lines; the next call drops the older runs once the cause is mended" >&2
     ;;
   *)
     echo "parmoden failed with status $status; the bulletin is as it was, and the next call appends these lines" >&2

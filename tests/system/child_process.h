@@ -11,21 +11,16 @@
 #include <string>
 #include <vector>
 
-namespace parmoden::testing {
-
-// The tests are built as the program is. Under AddressSanitizer its runtime makes system calls and
-// keeps memory of its own, so counts of either are not the program's.
+// Defined in the sanitized tree, whose tests the sanitizers' own memory and calls would mislead.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kProgramIsSanitized = true;
+#define PARMODEN_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-inline constexpr bool kProgramIsSanitized = true;
-#else
-inline constexpr bool kProgramIsSanitized = false;
+#define PARMODEN_SANITIZED 1
 #endif
-#else
-inline constexpr bool kProgramIsSanitized = false;
 #endif
+
+namespace parmoden::testing {
 
 // A directory of its own for one test, removed with everything in it.
 class TemporaryDirectory {

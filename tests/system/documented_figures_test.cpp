@@ -174,9 +174,10 @@ std::size_t callsNamed(const std::vector<std::string>& calls, const std::string&
 
 TEST(DocumentationDrift, TheCallCountsAreTheReadmes) {
   if (!fs::exists(kStrace)) GTEST_SKIP() << "strace is not installed, to count the calls";
-  if (kProgramIsSanitized)
-    GTEST_SKIP() << "the sanitizers' runtime makes calls of its own, and LeakSanitizer does not "
-                    "run under strace; the plain build counts the calls";
+#ifdef PARMODEN_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime makes calls of its own, and LeakSanitizer does not run "
+                  "under strace; the plain build counts the calls";
+#endif
   TemporaryDirectory plain;
   TemporaryDirectory once;
   copyExample(plain.path());
@@ -212,10 +213,18 @@ TEST(DocumentationDrift, TheCallCountsAreTheReadmes) {
                              [](const std::string& call) { return call.starts_with("fsync("); });
   ASSERT_NE(synced, dropping.end());
   const std::vector<std::string> writing(created - 1, synced + 2);
-  expectInReadme("reading the bulletin once, ", std::to_string(reading),
+  // Before it, the look for a journal of a cut-off run that must be put back first.
+  auto journal = std::find_if(dropping.begin(), created, [](const std::string& call) {
+    return call.find("bulletin.bbs-journal\"") != std::string::npos;
+  });
+  const std::size_t lookingForAJournal = static_cast<std::size_t>((created - 1) - journal);
+  expectInReadme("reading the bulletin once, ", reading,
                  " system calls and about 5 instructions a byte; when something is dropped, ",
-                 std::to_string(writing.size()), " calls more to write the kept part once, ",
-                 numberWord(callsNamed(writing, "fsync")), " of them `fsync`");
+                 lookingForAJournal + writing.size(),
+                 " calls more: ", numberWord(lookingForAJournal),
+                 " to see that no journal of a cut-off run waits, and ", writing.size(),
+                 " to write the kept part once, ", numberWord(callsNamed(writing, "fsync")),
+                 " of them `fsync`");
 }
 
 }  // namespace

@@ -393,9 +393,10 @@ std::string repeated(const std::string& piece, std::size_t times) {
 
 // Only the current line is held, so the length of the log must not show in the memory used.
 TEST(HostileConditions, LogOfHundredsOfMegabytesNeedsNoMoreMemoryThanATinyOne) {
-  if (kProgramIsSanitized)
-    GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine, so peak memory grows "
-                    "with the work done; the plain build checks the bound";
+#ifdef PARMODEN_SANITIZED
+  GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine, so peak memory grows "
+                  "with the work done; the plain build checks the bound";
+#endif
   constexpr std::uint64_t kLargeLogBytes = 300ull << 20;
   constexpr long kMarginKib = 1024;
   const std::string mailRun = mailRunWithLongestLines();
