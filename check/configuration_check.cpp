@@ -218,9 +218,9 @@ void takeOpeningSteps(run::RunSteps& steps, platform::DryRunFileSystem& dryRun, 
   report.bulletin = bulletin;
 }
 
-// The rest of the run, from a fresh start over the same files, as the run takes it: the lines
-// are appended in memory, so that the record and the trim see what they would see. The journal a
-// run would take back first stays where it is; the run's lines are judged as if it had.
+// The rest of the run, from a fresh start over the same files, as the run takes it: a cut-off run
+// is put back and the lines are appended in memory, so that the record and the trim see what they
+// would see.
 LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, CheckReport& report,
                           run::RunOptions options) {
   LaterSteps later;
@@ -229,11 +229,8 @@ LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, CheckReport& repor
     const config::BulletinConfig config = steps.readConfiguration();
     steps.openLog(config.logPath);
     steps.openBulletin(config.bulletinPath);
-    ExactlyOnceFinding found;
-    if (options.exactlyOnce) {
-      findJournal(steps, found);
-      findResumePoint(steps, found);
-    }
+    // The run's own first step under the option: a cut-off run is put back, in memory.
+    if (options.exactlyOnce) steps.resumeLog();
     later.journalName = steps.bulletin().name() + std::string(once::kJournalSuffix);
     later.recordPath = dryRun.workingDirectory().value + "/" + once::kRecordName;
     later.newBulletinName = steps.bulletin().name() + std::string(bulletin::kNewBulletinSuffix);
@@ -541,7 +538,12 @@ void printKeepRuns(const LaterSteps& later, std::size_t runsKept, std::ostream& 
     }
     return;
   }
-  if (later.trim) {
+  if (later.trim && later.trim->rule == failure::RunRule::JournalWaits) {
+    out << "  a run that was cut off waits in its journal beside the bulletin, so the older runs "
+           "are not dropped and a run stops at 1890 after its lines are in, with "
+        << failureText(*later.trim)
+        << "; run parmoden --exactly-once once, which puts the bulletin back first\n";
+  } else if (later.trim) {
     out << "  the older runs cannot be dropped, so every run stops at 1890 after its lines are in, "
            "with "
         << failureText(*later.trim) << '\n';

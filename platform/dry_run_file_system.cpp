@@ -29,7 +29,14 @@ OsResult<T> DryRunFileSystem::judged(OsResult<T> probed) {
 }
 
 OsResult<Handle> DryRunFileSystem::openForReading(const std::string& path) {
-  return openPlainFile(path, judged(probe_.probeExisting(path, Access::Read)));
+  return openPlainFile(path, probeExisting(path, Access::Read));
+}
+
+// A name the run has removed leads nowhere for the rest of the run, whatever is still on disk.
+OsResult<DeviceKind> DryRunFileSystem::probeExisting(const std::string& path, Access access) {
+  if (removedHere_.contains(path))
+    return OsResult<DeviceKind>::refusal(os_error::kFileNotFound, {SystemCall::Open, ENOENT});
+  return judged(probe_.probeExisting(path, access));
 }
 
 OsResult<Handle> DryRunFileSystem::openForUpdate(const std::string& path) {
@@ -44,7 +51,7 @@ OsResult<Handle> DryRunFileSystem::openForUpdate(const std::string& path) {
 }
 
 OsResult<Handle> DryRunFileSystem::openStateFile(const std::string& path) {
-  return openPlainFile(path, judged(probe_.probeExisting(path, Access::ReadWrite)));
+  return openPlainFile(path, probeExisting(path, Access::ReadWrite));
 }
 
 // The probe has judged the open; a plain file is then opened for reading only, so the run's
@@ -234,9 +241,21 @@ OsResult<Done> DryRunFileSystem::writeAtPosition(Handle handle) {
   return OsResult<Done>::success();
 }
 
-// A check changes nothing: every call that would is refused, as a write is.
-OsResult<Done> DryRunFileSystem::truncate(Handle, std::uint64_t) {
-  return OsResult<Done>::refusal(os_error::kAccessDenied);
+// A put-back cuts the file as the run left it in memory; below the cut the file's own bytes stay.
+OsResult<Done> DryRunFileSystem::truncate(Handle handle, std::uint64_t size) {
+  Written* written = writtenFor(handle);
+  if (!written) return OsResult<Done>::refusal(os_error::kAccessDenied);
+  if (!written->from) {
+    OsResult<std::uint64_t> begun = beginWriting(*written);
+    if (!begun.ok()) return OsResult<Done>::failureOf(begun);
+  }
+  if (size <= *written->from) {
+    written->from = size;
+    written->bytes.clear();
+  } else {
+    written->bytes.resize(static_cast<std::size_t>(size - *written->from));
+  }
+  return OsResult<Done>::success();
 }
 
 OsResult<Done> DryRunFileSystem::sync(Handle) {
@@ -251,12 +270,19 @@ OsResult<Done> DryRunFileSystem::syncDirectoryOf(const std::string&) {
 OsResult<Done> DryRunFileSystem::rename(const std::string& from, const std::string& to) {
   if (!madeHere_.contains(from)) return OsResult<Done>::refusal(os_error::kAccessDenied);
   OsResult<Done> probed = judged(probe_.probeReplace(to));
-  if (probed.ok()) madeHere_.erase(from);
+  if (probed.ok()) {
+    madeHere_.erase(from);
+    madeHere_.insert(to);
+    removedHere_.erase(to);
+  }
   return probed;
 }
 
 OsResult<Done> DryRunFileSystem::remove(const std::string& path) {
-  if (madeHere_.erase(path) != 0) return OsResult<Done>::success();
+  if (madeHere_.erase(path) != 0) {
+    removedHere_.insert(path);
+    return OsResult<Done>::success();
+  }
   OsResult<Done> probed = judged(probe_.probeRemove(path));
   if (probed.ok()) removedHere_.insert(path);
   return probed;

@@ -19,7 +19,8 @@ namespace parmoden::platform {
 // a pipe or a device is never opened, and an open for writing, a creation, a rename or a removal
 // is answered from the probe. What the run writes to a file it opened for writing or created is
 // kept in memory, over the file's own bytes, and its reads see it; no file on disk changes. A
-// handle the probe stands in for a pipe or a device reads as an empty file and refuses writes.
+// handle the probe stands in for a pipe or a device reads as an empty file and refuses writes. A
+// put-back cuts what is held in memory; a name the run removed leads nowhere afterwards.
 class DryRunFileSystem final : public FileSystem {
  public:
   DryRunFileSystem(FileReader& files, FileProbe& probe) : files_(files), probe_(probe) {}
@@ -76,6 +77,7 @@ class DryRunFileSystem final : public FileSystem {
     std::uint64_t end() const { return *from + bytes.size(); }
   };
 
+  OsResult<DeviceKind> probeExisting(const std::string& path, Access access);
   OsResult<Handle> openPlainFile(const std::string& path, const OsResult<DeviceKind>& probed);
   OsResult<Handle> createJudged(const std::string& path, const OsResult<Done>& probed);
   OsResult<Handle> standIn(DeviceKind kind);

@@ -443,6 +443,53 @@ TEST(ConfigurationCheck, TakesTheWholeRunWithTheEventScriptsOptionsAndChangesNot
   EXPECT_EQ(files.files, before);
 }
 
+// The number of the call that writes the bulletin a few items after the journal is written.
+std::size_t callAfterTheJournal(MemoryFileSystem files) {
+  testing::RecordingConsole console;
+  EXPECT_EQ(run::runProgram(files, console, {.exactlyOnce = true}), 0);
+  bool journalWritten = false;
+  for (std::size_t index = 0; index < files.calls.size(); ++index) {
+    const testing::Call& call = files.calls[index];
+    if (call.kind == testing::CallKind::Create && call.path.starts_with("bulletin.bbs-journal"))
+      journalWritten = true;
+    if (journalWritten && call.kind == testing::CallKind::Write && call.file == "bulletin.bbs")
+      return index + 1 + 4;
+  }
+  ADD_FAILURE() << "no write behind the journal";
+  return 0;
+}
+
+// A run killed with its journal left: the run under --exactly-once puts the bulletin back before
+// it appends, so the trim counts the runs of the bulletin as it was; a run without the option
+// refuses to trim while the journal waits. The check takes the put-back in memory too.
+TEST(ConfigurationCheck, PutsBackACutOffRunInMemoryBeforeTheTrimCountsTheRuns) {
+  MemoryFileSystem files = filesWithConfig(joined(standardLines()));
+  files.files["toss.log"] =
+      "Quillex Started at 21:05:33 on 03-14-96\r\nNetmail\r\n"
+      "Quillex Started at 03:00:12 on 03-15-96\r\nNetmail\r\n";
+  files.files["bulletin.bbs"] = "Quillex Started at 1\r\n";
+  files.injected = {callAfterTheJournal(files), MemoryFileSystem::Fault::Kill, 0};
+  testing::RecordingConsole console;
+  EXPECT_THROW(run::runProgram(files, console, {.exactlyOnce = true}), MemoryFileSystem::Killed);
+  files.killed = false;
+  files.injected.reset();
+  ASSERT_TRUE(files.files.contains("bulletin.bbs-journal"));
+  const std::map<std::string, std::string> before = files.files;
+
+  ProbeStandIn probe(files);
+  CheckReport report = checkConfiguration(files, probe, {.exactlyOnce = true, .keepRuns = 1});
+  ASSERT_TRUE(report.laterSteps && report.laterSteps->runs);
+  EXPECT_EQ(report.laterSteps->runs->found, 3u) << "the killed run's start line counted";
+  EXPECT_EQ(report.laterSteps->runs->dropped, 2u);
+  EXPECT_EQ(report.exitStatus(), 0);
+
+  report = checkConfiguration(files, probe, {.keepRuns = 1});
+  ASSERT_TRUE(report.laterSteps && report.laterSteps->trim);
+  EXPECT_EQ(report.laterSteps->trim->rule, failure::RunRule::JournalWaits);
+  EXPECT_EQ(report.exitStatus(), report.laterSteps->trim->errorNumber);
+  EXPECT_EQ(files.files, before);
+}
+
 // A missing bulletin is created, not appended to; a link to nowhere is not followed to create one.
 TEST(ConfigurationCheck, TellsWhyABulletinCannotBeCreatedOrAppendedTo) {
   using platform::Done;
