@@ -60,7 +60,7 @@ int main(int argc, char* argv[]) {
     case run::Command::Check:
       return checkConfiguration(options);
     case run::Command::Usage:
-      print(stderr, run::refusalText(run::refusedOptionFrom(arguments).value_or("")));
+      print(stderr, run::refusalText(arguments));
       return run::kUsageExitStatus;
     case run::Command::Run:
       break;

@@ -685,10 +685,11 @@ TEST_F(AtxcatRuns, ReplaceAPageOnlyWithAWholeOne) {
                                                 {"page.html", "old page"},
                                                 {"status", "1\n"}}));
 
+  // The new file's drawn name is not named: the page and its directory are.
   run("--html -o missing/page.html bulletin.bbs");
-  EXPECT_TRUE(standardError.starts_with("atxcat: missing/page.html.")) << standardError;
-  EXPECT_TRUE(standardError.ends_with(".tmp: cannot create: No such file or directory\n"))
-      << standardError;
+  EXPECT_EQ(standardError,
+            "atxcat: missing/page.html: cannot make the new page in its directory missing: No "
+            "such file or directory\n");
   EXPECT_EQ(exitStatus, 1);
 }
 

@@ -4,6 +4,7 @@
 #include "atxcat/page_file.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <iomanip>
 #include <random>
 #include <sstream>
@@ -16,6 +17,8 @@ namespace {
 // often at most.
 constexpr int kNameDraws = 32;
 
+constexpr const char* kCannotWrite = "cannot write the new page, left as it was";
+
 std::string drawnNameBeside(const std::string& pagePath, std::random_device& random) {
   std::ostringstream name;
   name << pagePath << '.' << std::hex << std::setw(8) << std::setfill('0') << random() << ".tmp";
@@ -24,6 +27,12 @@ std::string drawnNameBeside(const std::string& pagePath, std::random_device& ran
 
 PageFailure failure(const std::string& path, std::string what, const platform::OsOutcome& outcome) {
   return PageFailure{path, std::move(what), outcome.cause.systemError};
+}
+
+// The new file's drawn name means nothing to the sysop; the page and its directory do.
+std::string directoryText(const std::string& pagePath) {
+  std::string directory = std::filesystem::path(pagePath).parent_path().string();
+  return directory.empty() ? "the current directory" : "its directory " + directory;
 }
 
 }  // namespace
@@ -43,7 +52,8 @@ std::optional<PageFailure> PageFile::create() {
     created = files_.create(path);
     if (!created.failed || created.osError != platform::os_error::kFileExists) break;
   }
-  if (created.failed) return failure(path, "cannot create", created);
+  if (created.failed)
+    return failure(pagePath_, "cannot make the new page in " + directoryText(pagePath_), created);
   newPath_ = path;
   handle_ = created.value;
   return std::nullopt;
@@ -54,9 +64,9 @@ void PageFile::write(std::string_view bytes) {
   if (writeFailure_ || bytes.empty()) return;
   platform::OsResult<std::size_t> written = files_.write(*handle_, bytes.data(), bytes.size());
   if (written.failed) {
-    writeFailure_ = failure(newPath_, "cannot write", written);
+    writeFailure_ = failure(pagePath_, kCannotWrite, written);
   } else if (written.value < bytes.size()) {
-    writeFailure_ = PageFailure{newPath_, "cannot write", ENOSPC};
+    writeFailure_ = PageFailure{pagePath_, kCannotWrite, ENOSPC};
   }
 }
 
@@ -64,10 +74,10 @@ void PageFile::write(std::string_view bytes) {
 std::optional<PageFailure> PageFile::putInPlace() {
   if (writeFailure_) return writeFailure_;
   platform::OsResult<platform::Done> synced = files_.sync(*handle_);
-  if (synced.failed) return failure(newPath_, "cannot write", synced);
+  if (synced.failed) return failure(pagePath_, kCannotWrite, synced);
   platform::OsResult<platform::Done> closed = files_.close(*handle_);
   handle_.reset();
-  if (closed.failed) return failure(newPath_, "cannot write", closed);
+  if (closed.failed) return failure(pagePath_, kCannotWrite, closed);
   platform::OsResult<platform::Done> renamed = files_.rename(newPath_, pagePath_);
   if (renamed.failed) return failure(pagePath_, "cannot replace", renamed);
   placed_ = true;

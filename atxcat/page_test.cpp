@@ -258,7 +258,8 @@ TEST(PageFile, DrawsAnotherNameWhenOneIsTakenAndReportsAFullDisk) {
     page.write("a page that does not fit");
     auto failure = page.putInPlace();
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->what, "cannot write");
+    EXPECT_EQ(failure->path, "bulletin.html");
+    EXPECT_EQ(failure->what, "cannot write the new page, left as it was");
     EXPECT_EQ(failure->errorNumber, ENOSPC);
   }
   EXPECT_EQ(full.files, (std::map<std::string, std::string>{{"bulletin.html", "old"}}));

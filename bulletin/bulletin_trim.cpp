@@ -62,19 +62,19 @@ void refuseBulletinWithOtherLinks(const BulletinWriter& bulletin) {
 
 }  // namespace
 
-std::size_t keepLastMailRuns(platform::FileSystem& files, input::OpenFileList& openFiles,
-                             const BulletinWriter& bulletin, std::size_t runsKept,
-                             const std::function<void()>& beforeReplacing) {
+MailRunsKept keepLastMailRuns(platform::FileSystem& files, input::OpenFileList& openFiles,
+                              const BulletinWriter& bulletin, std::size_t runsKept,
+                              const std::function<void()>& beforeReplacing) {
   const std::string file = failure::valueOrRaise(files.fileBehind(bulletin.name()));
   // A rotation during the run put another file under the name, one that this run never wrote.
-  if (!failure::valueOrRaise(files.pathLeadsTo(file, bulletin.file().identity))) return 0;
+  if (!failure::valueOrRaise(files.pathLeadsTo(file, bulletin.file().identity))) return {};
   input::removeLeftOver(files, file + std::string(kNewBulletinSuffix));
   const LastMailRuns runs = readRuns(files, bulletin.handle(), runsKept);
-  if (!runs.dropsAny()) return 0;
+  if (!runs.dropsAny()) return {runs.runsFound(), 0};
   refuseBulletinWithOtherLinks(bulletin);
   beforeReplacing();
   replaceBulletin(files, openFiles, bulletin.handle(), file, runs);
-  return runs.runsFound() - runsKept;
+  return {runs.runsFound(), runs.runsFound() - runsKept};
 }
 
 }  // namespace parmoden::bulletin

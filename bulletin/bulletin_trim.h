@@ -17,6 +17,12 @@ namespace parmoden::bulletin {
 // removed by the next trim and never read.
 inline constexpr std::string_view kNewBulletinSuffix = "-new";
 
+// How many mail runs the trim found in the bulletin, and how many of them it dropped.
+struct MailRunsKept {
+  std::size_t found = 0;
+  std::size_t dropped = 0;
+};
+
 // After a good run, still under the bulletin's lock: the bulletin keeps its header and its last
 // mail runs (LastMailRuns). The kept text goes to a new file beside the bulletin's own file, with
 // its owner, group and permissions, made durable and renamed over it, so that a reader sees the
@@ -24,9 +30,8 @@ inline constexpr std::string_view kNewBulletinSuffix = "-new";
 // bulletin with other hard links, which the rename would leave to the old file, is refused (75). A
 // bulletin with no run to drop is only read; one whose name leads to another file since the run
 // opened it is left alone. A failure leaves the bulletin as the run left it. Once it is known that
-// runs go, before anything is written, beforeReplacing may refuse the trim by raising. Gives how
-// many runs were dropped.
-std::size_t keepLastMailRuns(
+// runs go, before anything is written, beforeReplacing may refuse the trim by raising.
+MailRunsKept keepLastMailRuns(
     platform::FileSystem& files, input::OpenFileList& openFiles, const BulletinWriter& bulletin,
     std::size_t runsKept, const std::function<void()>& beforeReplacing = [] {});
 

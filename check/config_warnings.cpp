@@ -85,10 +85,11 @@ std::vector<Warning> ConfigWarnings::warnings() const {
 
 void ConfigWarnings::valueRead(std::size_t index, const config::ConfigValue& value) {
   if (index == 0 && value.text.starts_with(kByteOrderMark)) {
-    warnings_.push_back({WarningKind::ByteOrderMark,
-                         "the file starts with a UTF-8 byte-order mark (the bytes EF BB BF), which "
-                         "a run keeps as the first three bytes of " +
-                             valueName(0) + "; save the file without it"});
+    warnings_.push_back(
+        {WarningKind::ByteOrderMark,
+         "the file starts with a UTF-8 byte-order mark (the bytes EF BB BF, shown as <BOM>), which "
+         "a run keeps as the first three bytes of " +
+             valueName(0) + "; save the file without it"});
   }
   if (value.droppedLineFeeds > 0 && droppedLineFeeds_ == 0) firstLineWithLineFeed_ = value.line;
   droppedLineFeeds_ += value.droppedLineFeeds;

@@ -13,6 +13,7 @@ namespace parmoden::check {
 
 // In the order they are shown: the configuration file's, then the log's.
 enum class WarningKind {
+  ConfigIsANamedPipe,
   ByteOrderMark,
   LineFeedLineEnds,
   CommaMovesValues,

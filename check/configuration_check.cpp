@@ -4,6 +4,7 @@
 #include "check/configuration_check.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iomanip>
 #include <sstream>
@@ -24,8 +25,24 @@ namespace {
 
 constexpr int kFieldNameWidth = 22;
 
-StepFailure stepFailureOf(const failure::RunError& error) {
-  StepFailure failure{error.errorNumber(), {}, error.rule()};
+void addWarningInItsPlace(std::vector<Warning>& warnings, Warning warning) {
+  auto place = std::upper_bound(warnings.begin(), warnings.end(), warning,
+                                [](const Warning& a, const Warning& b) { return a.kind < b.kind; });
+  warnings.insert(place, std::move(warning));
+}
+
+// The directory a name too long to look up is in exists all the same; the number (76) says
+// "path not found" for both.
+std::string meaningOf(const failure::RunError& error) {
+  if (error.cause().systemError == ENAMETOOLONG)
+    return "the name is too long: a name in a path may have at most 255 bytes, and a whole path "
+           "at most 4,095";
+  return std::string(errorMeaning(error.errorNumber()));
+}
+
+StepFailure stepFailureOf(const failure::RunError& error, const std::string& holder = {}) {
+  StepFailure failure{
+      error.errorNumber(), {}, error.rule(), meaningOf(error), error.programPosition()};
   if (error.cause().call != platform::SystemCall::None) {
     failure.cause =
         std::string(error.cause().callName()) + ": " + std::strerror(error.cause().systemError);
@@ -33,18 +50,26 @@ StepFailure stepFailureOf(const failure::RunError& error) {
   if (error.cause().rule != platform::OpenRule::None) {
     failure.cause += "; " + std::string(platform::openRuleText(error.cause().rule));
   }
+  if (!holder.empty()) failure.cause += (failure.cause.empty() ? "" : "; ") + holder;
   return failure;
 }
 
-// Takes one step of the run and keeps its failure; the first failure is the run's exit status.
+// Takes one step of the run and keeps its failure, with what stood in the way when a right was
+// wanting; the first failure is the run's exit status.
 template <typename Step>
-std::optional<StepFailure> attempt(CheckReport& report, Step&& step) {
+std::optional<StepFailure> attempt(CheckReport& report, platform::DryRunFileSystem& dryRun,
+                                   Step&& step) {
+  static_cast<void>(dryRun.takeRefusalHolder());
   try {
     step();
     return std::nullopt;
   } catch (const failure::RunError& error) {
-    if (report.firstError == 0) report.firstError = error.errorNumber();
-    return stepFailureOf(error);
+    StepFailure failure = stepFailureOf(error, dryRun.takeRefusalHolder());
+    if (report.firstError == 0) {
+      report.firstError = error.errorNumber();
+      report.firstMeaning = failure.meaning;
+    }
+    return failure;
   }
 }
 
@@ -70,6 +95,23 @@ void noteRefusedCreation(const platform::DryRunFileSystem& dryRun, const std::st
   if (refusal == dryRun.refusedCreations().end()) return;
   bulletin.creationRefused = true;
   bulletin.linkToMissingFile = refusal->second == platform::os_error::kFileExists;
+}
+
+// A check never opens a pipe, so the values a run would read from it are not known; a run waits
+// for a program to write them.
+void setAsideNamedPipe(CheckReport& report) {
+  report.configFailure.reset();
+  report.firstError = 0;
+  report.valuesRead = 0;
+  report.configIsNamedPipe = true;
+  addWarningInItsPlace(
+      report.warnings,
+      {WarningKind::ConfigIsANamedPipe,
+       std::string(config::kConfigFileName) +
+           " is a named pipe, which a check does not open: a run waits in its opening (at 265), "
+           "with no time limit, until a program opens the pipe to write into it, and reads the "
+           "fifteen values from what that program writes; make " +
+           config::kConfigFileName + " a plain file with CR LF line ends"});
 }
 
 void readConfiguration(run::RunSteps& steps, CheckReport& report, ConfigWarnings& warnings) {
@@ -120,9 +162,10 @@ bool isNamedPipe(const log::LogReader& log) {
 }
 
 // The first line is read as the run reads it, so that its line ends can be told.
-void readFirstLine(run::RunSteps& steps, CheckReport& report, LogFinding& log) {
+void readFirstLine(run::RunSteps& steps, platform::DryRunFileSystem& dryRun, CheckReport& report,
+                   LogFinding& log) {
   std::string firstLine;
-  log.firstLineFailure = attempt(report, [&] { firstLine = steps.readLogLine(); });
+  log.firstLineFailure = attempt(report, dryRun, [&] { firstLine = steps.readLogLine(); });
   if (!log.firstLineFailure) {
     warnAboutLogLineEnds(firstLine, steps.log().lineEndedByCarriageReturn(), report.warnings);
   }
@@ -130,43 +173,82 @@ void readFirstLine(run::RunSteps& steps, CheckReport& report, LogFinding& log) {
 
 // What the run's step behind the bulletin's opening would find, without its changes: the journal
 // it would take back first, then where it would start in the log.
-ExactlyOnceFinding findExactlyOnce(run::RunSteps& steps, CheckReport& report, bool logOpened) {
+void findJournal(run::RunSteps& steps, ExactlyOnceFinding& finding) {
+  failure::atStep(failure::position::kResumeLog,
+                  [&] { finding.journal = steps.exactlyOnce().findJournal(steps.bulletin()); });
+}
+
+void findResumePoint(run::RunSteps& steps, ExactlyOnceFinding& finding) {
+  failure::atStep(failure::position::kResumeLog, [&] {
+    finding.resumePoint = steps.exactlyOnce().findResumePoint(steps.logReader());
+  });
+}
+
+ExactlyOnceFinding findExactlyOnce(run::RunSteps& steps, platform::DryRunFileSystem& dryRun,
+                                   CheckReport& report, bool logOpened) {
   ExactlyOnceFinding finding;
   finding.journalName = steps.bulletin().name() + std::string(once::kJournalSuffix);
-  finding.journalFailure = attempt(report, [&] {
-    failure::atStep(failure::position::kResumeLog,
-                    [&] { finding.journal = steps.exactlyOnce().findJournal(steps.bulletin()); });
-  });
+  finding.journalFailure = attempt(report, dryRun, [&] { findJournal(steps, finding); });
   if (!logOpened) return finding;
-  finding.recordFailure = attempt(report, [&] {
-    failure::atStep(failure::position::kResumeLog, [&] {
-      finding.resumePoint = steps.exactlyOnce().findResumePoint(steps.logReader());
-    });
-  });
+  finding.recordFailure = attempt(report, dryRun, [&] { findResumePoint(steps, finding); });
   return finding;
 }
 
 // The run's opening steps, in the run's order; each is taken even when an earlier one failed, so
 // that one check tells every problem.
-void takeOpeningSteps(run::RunSteps& steps, const platform::DryRunFileSystem& dryRun,
-                      CheckReport& report, run::RunOptions options) {
+void takeOpeningSteps(run::RunSteps& steps, platform::DryRunFileSystem& dryRun, CheckReport& report,
+                      run::RunOptions options) {
   LogFinding log;
-  log.openFailure = attempt(report, [&] { steps.openLog(report.values.logPath); });
+  log.openFailure = attempt(report, dryRun, [&] { steps.openLog(report.values.logPath); });
   BulletinFinding bulletin;
-  bulletin.openFailure = attempt(report, [&] { steps.openBulletin(report.values.bulletinPath); });
+  bulletin.openFailure =
+      attempt(report, dryRun, [&] { steps.openBulletin(report.values.bulletinPath); });
   bulletin.wouldBeCreated = contains(dryRun.created(), report.values.bulletinPath);
   noteRefusedCreation(dryRun, report.values.bulletinPath, bulletin);
   if (options.exactlyOnce && !bulletin.openFailure)
-    report.exactlyOnce = findExactlyOnce(steps, report, !log.openFailure);
+    report.exactlyOnce = findExactlyOnce(steps, dryRun, report, !log.openFailure);
   if (!log.openFailure) {
-    log.firstReadFailure = attempt(report, [&] { log.empty = steps.logAtEnd(); });
+    log.firstReadFailure = attempt(report, dryRun, [&] { log.empty = steps.logAtEnd(); });
     log.leftUnread = contains(dryRun.leftUnread(), report.values.logPath);
     log.namedPipe = log.leftUnread && isNamedPipe(steps.log());
     if (log.namedPipe) warnAboutNamedPipe(report.warnings);
-    if (!log.firstReadFailure && !log.empty) readFirstLine(steps, report, log);
+    if (!log.firstReadFailure && !log.empty) readFirstLine(steps, dryRun, report, log);
   }
   report.log = log;
   report.bulletin = bulletin;
+}
+
+// The rest of the run, from a fresh start over the same files, as the run takes it: a cut-off run
+// is put back and the lines are appended in memory, so that the record and the trim see what they
+// would see.
+LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, CheckReport& report,
+                          run::RunOptions options) {
+  LaterSteps later;
+  run::RunSteps steps(dryRun, options);
+  try {
+    const config::BulletinConfig config = steps.readConfiguration();
+    steps.openLog(config.logPath);
+    steps.openBulletin(config.bulletinPath);
+    // The run's own first step under the option: a cut-off run is put back, in memory.
+    if (options.exactlyOnce) steps.resumeLog();
+    later.journalName = steps.bulletin().name() + std::string(once::kJournalSuffix);
+    later.recordPath = dryRun.workingDirectory().value + "/" + once::kRecordName;
+    later.newBulletinName = steps.bulletin().name() + std::string(bulletin::kNewBulletinSuffix);
+    later.lines = attempt(report, dryRun, [&] { steps.translateLog(config); });
+    later.linesAppended = steps.linesTranslated();
+    if (options.exactlyOnce) later.record = attempt(report, dryRun, [&] { steps.finishRun(); });
+    if (options.keepRuns) {
+      later.trim =
+          attempt(report, dryRun, [&] { later.runs = steps.keepLastRuns(*options.keepRuns); });
+      platform::OsResult<std::string> behind = dryRun.fileBehind(steps.bulletin().name());
+      if (behind.ok())
+        later.newBulletinName = behind.value + std::string(bulletin::kNewBulletinSuffix);
+    }
+  } catch (const failure::RunError&) {
+    // The opening steps went through a moment ago; what changed since is the next run's to meet.
+  }
+  steps.endRun();
+  return later;
 }
 
 bool notFound(const std::optional<StepFailure>& failure) {
@@ -178,12 +260,6 @@ bool notFound(const std::optional<StepFailure>& failure) {
 std::vector<std::string> caseVariantsOf(const std::string& path, platform::FileProbe& probe) {
   std::optional<std::string> name = openedName(path);
   return name ? probe.namesDifferingOnlyInCase(*name) : std::vector<std::string>{};
-}
-
-void addWarningInItsPlace(std::vector<Warning>& warnings, Warning warning) {
-  auto place = std::upper_bound(warnings.begin(), warnings.end(), warning,
-                                [](const Warning& a, const Warning& b) { return a.kind < b.kind; });
-  warnings.insert(place, std::move(warning));
 }
 
 void warnAboutBulletinInAnotherCase(const std::string& bulletinPath,
@@ -226,13 +302,17 @@ std::string errorText(int errorNumber) {
 }
 
 std::string failureText(const StepFailure& failure) {
-  std::string text = errorText(failure.errorNumber);
+  std::string text = "Error " + std::to_string(failure.errorNumber) + ": " + failure.meaning;
   if (!failure.cause.empty()) text += " (" + failure.cause + ")";
   return text;
 }
 
 void printValues(const CheckReport& report, std::ostream& out) {
   out << config::kConfigFileName << " in the current directory";
+  if (report.configIsNamedPipe) {
+    out << ": a named pipe, not read\n";
+    return;
+  }
   if (report.valuesRead == 0) {
     out << '\n';
     return;
@@ -355,6 +435,30 @@ std::string journalText(const once::JournalFinding& finding) {
   return {};
 }
 
+void printLaterStepsOfExactlyOnce(const LaterSteps& later, std::ostream& out) {
+  if (later.lines && later.lines->position == failure::position::kWriteJournal) {
+    out << "  the journal " << quotedVisible(later.journalName)
+        << " cannot be written beside the bulletin, so a run stops before its first line with "
+        << failureText(*later.lines) << '\n';
+  } else if (later.linesAppended == 0 && !later.lines) {
+    out << "  the log holds no new line: the next run writes no journal and no record\n";
+    return;
+  } else {
+    out << "  the journal " << quotedVisible(later.journalName)
+        << " can be written beside the bulletin before the first line, and removed after the "
+           "last\n";
+  }
+  if (!later.record) {
+    out << "  the record " << quotedVisible(later.recordPath) << " can be written through "
+        << once::kNewRecordName << " and renamed into place\n";
+  } else {
+    out << "  the record " << quotedVisible(later.recordPath)
+        << " cannot be written and renamed into place, so every run stops at 1880 and takes its "
+           "lines back out of the bulletin, with "
+        << failureText(*later.record) << '\n';
+  }
+}
+
 // Why a run does not trust a file it keeps for itself, and what the sysop does about it.
 std::string_view untrustedText(failure::RunRule rule) {
   switch (rule) {
@@ -390,7 +494,8 @@ std::string untrustedFileText(const StepFailure& failure, bool ofJournal) {
   return text;
 }
 
-void printExactlyOnce(const ExactlyOnceFinding& finding, std::ostream& out) {
+void printExactlyOnce(const ExactlyOnceFinding& finding, const std::optional<LaterSteps>& later,
+                      std::ostream& out) {
   out << "\nWith --exactly-once:\n";
   if (finding.journalFailure) {
     out << "  journal " << quotedVisible(finding.journalName) << ": "
@@ -405,6 +510,59 @@ void printExactlyOnce(const ExactlyOnceFinding& finding, std::ostream& out) {
   } else if (finding.resumePoint) {
     out << "  the next run starts " << resumeText(*finding.resumePoint) << '\n';
   }
+  if (later) printLaterStepsOfExactlyOnce(*later, out);
+}
+
+std::string runsText(std::size_t runs) {
+  return std::to_string(runs) + (runs == 1 ? " mail run" : " mail runs");
+}
+
+void printKeepRuns(const LaterSteps& later, std::size_t runsKept, std::ostream& out) {
+  out << "\nWith --keep-runs " << runsKept << ":\n";
+  const bool linesIn = !later.lines;
+  if (later.runs && !linesIn) {
+    out << "  the bulletin holds " << runsText(later.runs->found)
+        << "; a run that stops before its trim drops none\n";
+    return;
+  }
+  if (later.runs) {
+    out << "  the bulletin holds " << runsText(later.runs->found)
+        << (linesIn && later.linesAppended > 0 ? " with the next run's lines" : "")
+        << ", so the next run ";
+    if (later.runs->dropped == 0) {
+      out << "drops none, and only reads the bulletin\n";
+    } else {
+      out << "keeps the last " << runsKept << " and drops " << runsText(later.runs->dropped)
+          << ": the new bulletin " << quotedVisible(later.newBulletinName)
+          << " can be made beside it with its owner, group and mode, and renamed over it\n";
+    }
+    return;
+  }
+  if (later.trim && later.trim->rule == failure::RunRule::JournalWaits) {
+    out << "  a run that was cut off waits in its journal beside the bulletin, so the older runs "
+           "are not dropped and a run stops at 1890 after its lines are in, with "
+        << failureText(*later.trim)
+        << "; run parmoden --exactly-once once, which puts the bulletin back first\n";
+  } else if (later.trim) {
+    out << "  the older runs cannot be dropped, so every run stops at 1890 after its lines are in, "
+           "with "
+        << failureText(*later.trim) << '\n';
+  }
+}
+
+// A line of the log that stops the run, past the first one that the opening steps read.
+void printLinesFailure(const LaterSteps& later, std::ostream& out) {
+  if (!later.lines || later.lines->position == failure::position::kWriteJournal) return;
+  out << "\nThe log's line " << later.linesAppended + 1 << " stops a run at "
+      << later.lines->position << " with " << failureText(*later.lines) << '\n';
+}
+
+std::string optionsText(const run::RunOptions& options) {
+  std::string text;
+  if (options.exactlyOnce) text = "--exactly-once";
+  if (options.exactlyOnce && options.keepRuns) text += " and ";
+  if (options.keepRuns) text += "--keep-runs " + std::to_string(*options.keepRuns);
+  return text;
 }
 
 void printWarnings(const std::vector<Warning>& warnings, std::ostream& out) {
@@ -416,12 +574,19 @@ void printWarnings(const std::vector<Warning>& warnings, std::ostream& out) {
 void printResult(const CheckReport& report, std::ostream& out) {
   out << '\n';
   if (report.firstError != 0) {
-    out << "A run would stop with " << errorText(report.firstError) << ".\n";
-  } else if (!report.warnings.empty()) {
-    out << "A run would get past its opening steps, but see the warnings.\n";
-  } else {
-    out << "A run would get past its opening steps.\n";
+    out << "A run would stop with Error " << report.firstError << ": "
+        << (report.firstMeaning.empty() ? errorMeaning(report.firstError) : report.firstMeaning)
+        << ".\n";
+    return;
   }
+  if (report.configIsNamedPipe) {
+    out << "A run would wait for a program to write " << config::kConfigFileName
+        << ", but see the warnings.\n";
+    return;
+  }
+  out << "A run would get past its opening steps";
+  if (report.laterSteps) out << " and through the steps of " << optionsText(report.options);
+  out << (report.warnings.empty() ? ".\n" : ", but see the warnings.\n");
 }
 
 }  // namespace
@@ -435,14 +600,24 @@ CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe&
                                run::RunOptions options) {
   platform::DryRunFileSystem dryRun(files, probe);
   CheckReport report;
+  report.options = options;
   ConfigWarnings warnings;
   {
     run::RunSteps steps(dryRun, options);
     readConfiguration(steps, report, warnings);
     report.warnings = warnings.warnings();
-    if (!report.configFailure) takeOpeningSteps(steps, dryRun, report, options);
+    if (report.configFailure && dryRun.namedPipes().contains(config::kConfigFileName))
+      setAsideNamedPipe(report);
+    if (!report.configFailure && !report.configIsNamedPipe)
+      takeOpeningSteps(steps, dryRun, report, options);
     steps.endRun();
   }
+  // What a pipe or a device gives a run cannot be told without reading it, which a check never
+  // does; the lines, and so the steps behind them, stay untaken.
+  bool laterStepsAdded = options.exactlyOnce || options.keepRuns;
+  if (laterStepsAdded && report.firstError == 0 && report.log && !report.log->leftUnread &&
+      report.bulletin)
+    report.laterSteps = takeLaterSteps(dryRun, report, options);
   findCaseVariants(report, probe);
   if (report.configFailure && configFileMissing(*report.configFailure)) {
     report.lookedIn = probe.currentDirectory();
@@ -458,7 +633,10 @@ void printReport(const CheckReport& report, std::ostream& out, std::optional<std
   if (report.configFailure) printConfigFailure(report, findings);
   if (report.log) printLog(report.values.logPath, *report.log, findings);
   if (report.bulletin) printBulletin(report.values.bulletinPath, *report.bulletin, findings);
-  if (report.exactlyOnce) printExactlyOnce(*report.exactlyOnce, findings);
+  if (report.laterSteps) printLinesFailure(*report.laterSteps, findings);
+  if (report.exactlyOnce) printExactlyOnce(*report.exactlyOnce, report.laterSteps, findings);
+  if (report.laterSteps && report.options.keepRuns)
+    printKeepRuns(*report.laterSteps, *report.options.keepRuns, findings);
   printResult(report, findings);
   out << (width ? wrappedToWidth(findings.str(), *width) : findings.str());
 }

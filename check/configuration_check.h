@@ -4,13 +4,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "bulletin/bulletin_trim.h"
 #include "check/config_warnings.h"
 #include "config/bulletin_config.h"
+#include "failure/program_positions.h"
 #include "failure/run_error.h"
 #include "once/exactly_once.h"
 #include "platform/file_probe.h"
@@ -22,8 +25,11 @@ namespace parmoden::check {
 // A step of the run that failed: its error number and, when a system call refused, which one.
 struct StepFailure {
   int errorNumber = 0;
-  std::string cause;                               // "open: Permission denied", or empty
+  // "open: Permission denied", or empty; with what stood in the way, when a right was wanting.
+  std::string cause;
   failure::RunRule rule = failure::RunRule::None;  // a rule of the run that refused, if one did
+  std::string meaning;                             // what the error number means here
+  failure::ProgramPosition position = failure::kNoPosition;
 };
 
 struct LogFinding {
@@ -58,6 +64,19 @@ struct ExactlyOnceFinding {
   std::string journalName;
 };
 
+// With --exactly-once or --keep-runs, once the opening steps go through: the rest of the run,
+// taken by the run's own code over the same files, each step even when one before it failed.
+struct LaterSteps {
+  std::uint64_t linesAppended = 0;
+  std::optional<StepFailure> lines;   // the journal (601) or a line (582 to 1845)
+  std::optional<StepFailure> record;  // with --exactly-once (1880)
+  std::optional<StepFailure> trim;    // with --keep-runs (1890)
+  std::optional<bulletin::MailRunsKept> runs;
+  std::string journalName;
+  std::string recordPath;
+  std::string newBulletinName;
+};
+
 // What a run would meet in its opening steps, found by taking those steps over files that refuse
 // every change.
 struct CheckReport {
@@ -67,8 +86,12 @@ struct CheckReport {
   std::optional<LogFinding> log;  // both absent when the configuration cannot be read
   std::optional<BulletinFinding> bulletin;
   std::optional<ExactlyOnceFinding> exactlyOnce;
+  std::optional<LaterSteps> laterSteps;
+  run::RunOptions options;
+  bool configIsNamedPipe = false;  // a check does not open it, and so cannot read it
   std::vector<Warning> warnings;
-  int firstError = 0;  // the error number a run would report first, or 0
+  int firstError = 0;        // the error number a run would report first, or 0
+  std::string firstMeaning;  // what it means there
   // Where PARMODEN.CFG was looked for, and names there that differ from it only in case; filled
   // in when it is missing.
   std::string lookedIn;

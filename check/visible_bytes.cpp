@@ -9,13 +9,22 @@ namespace {
 constexpr unsigned char kLastControlByte = 0x1F;
 constexpr unsigned char kDelete = 0x7F;
 constexpr unsigned char kCaretOffset = 0x40;  // ^@ is 0x00, ^A is 0x01 ... ^? is 0x7F
+// A terminal shows the UTF-8 byte-order mark as nothing at all.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kShownByteOrderMark = "<BOM>";
 
 }  // namespace
 
 std::string visibleBytes(std::string_view bytes) {
   std::string visible;
   visible.reserve(bytes.size());
-  for (char byte : bytes) {
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes.substr(at).starts_with(kByteOrderMark)) {
+      visible += kShownByteOrderMark;
+      at += kByteOrderMark.size() - 1;
+      continue;
+    }
+    char byte = bytes[at];
     auto code = static_cast<unsigned char>(byte);
     if (code <= kLastControlByte || code == kDelete) {
       visible += '^';

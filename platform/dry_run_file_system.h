@@ -3,9 +3,12 @@
 
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/file_probe.h"
 #include "platform/file_system.h"
@@ -13,8 +16,11 @@
 namespace parmoden::platform {
 
 // The file services of a run that must change nothing: plain files are opened for reading only,
-// a pipe or a device is never opened, and an open for writing or a creation is answered from the
-// probe. A handle the probe stands in for reads as an empty file; every write is refused.
+// a pipe or a device is never opened, and an open for writing, a creation, a rename or a removal
+// is answered from the probe. What the run writes to a file it opened for writing or created is
+// kept in memory, over the file's own bytes, and its reads see it; no file on disk changes. A
+// handle the probe stands in for a pipe or a device reads as an empty file and refuses writes. A
+// put-back cuts what is held in memory; a name the run removed leads nowhere afterwards.
 class DryRunFileSystem final : public FileSystem {
  public:
   DryRunFileSystem(FileReader& files, FileProbe& probe) : files_(files), probe_(probe) {}
@@ -51,13 +57,37 @@ class DryRunFileSystem final : public FileSystem {
   const std::set<std::string>& created() const { return created_; }
   // Paths of pipes and devices, left unopened and so unread.
   const std::set<std::string>& leftUnread() const { return leftUnread_; }
+  // Those of them that are named pipes, whose opening a run waits in for a writer.
+  const std::set<std::string>& namedPipes() const { return namedPipes_; }
   // Paths whose creation the probe refused, with the extended error code of the refusal.
   const std::map<std::string, int>& refusedCreations() const { return refusedCreations_; }
+  // What stood in the way of the last refusal the probe gave, as the probe tells it; taken once.
+  std::string takeRefusalHolder();
 
  private:
+  // A file the run writes to, in memory: from `from` on, `bytes` hold the file as the run left
+  // it; below that, the file's own bytes are read through `file`.
+  struct Written {
+    std::optional<Handle> file;  // none for a file this run created
+    std::string path;
+    std::uint64_t position = 0;
+    std::optional<std::uint64_t> from;  // none until the run writes to a file that exists
+    std::string bytes;
+    bool atEnd = false;
+    std::uint64_t end() const { return *from + bytes.size(); }
+  };
+
+  OsResult<DeviceKind> probeExisting(const std::string& path, Access access);
   OsResult<Handle> openPlainFile(const std::string& path, const OsResult<DeviceKind>& probed);
+  OsResult<Handle> createJudged(const std::string& path, const OsResult<Done>& probed);
   OsResult<Handle> standIn(DeviceKind kind);
   const DeviceKind* standInFor(Handle handle) const;
+  Written* writtenFor(Handle handle);
+  OsResult<std::uint64_t> beginWriting(Written& written);
+  OsResult<std::size_t> readBelowWrites(Written& written, char* buffer, std::size_t count);
+  OsResult<Done> writeInMemory(Written& written, std::string_view bytes);
+  template <typename T>
+  OsResult<T> judged(OsResult<T> probed);
 
   FileReader& files_;
   FileProbe& probe_;
@@ -65,7 +95,12 @@ class DryRunFileSystem final : public FileSystem {
   Handle nextStandIn_ = kFirstStandIn;
   std::set<std::string> created_;
   std::set<std::string> leftUnread_;
+  std::set<std::string> namedPipes_;
   std::map<std::string, int> refusedCreations_;
+  std::map<Handle, Written> written_;
+  std::set<std::string> madeHere_;     // names whose file only this dry run holds
+  std::set<std::string> removedHere_;  // names of files on disk that the run has removed
+  std::string refusalHolder_;
 
   // Far above the descriptors a process is given, so that a stand-in never shadows a real handle.
   static constexpr Handle kFirstStandIn = 1 << 24;

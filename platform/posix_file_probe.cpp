@@ -5,12 +5,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/posix_errors.h"
 #include "platform/posix_file_info.h"
@@ -29,6 +36,118 @@ OsResult<T> refusalOf(int errorCode, SystemCall call) {
 
 bool allowed(const std::string& path, int rights) {
   return ::faccessat(AT_FDCWD, path.c_str(), rights, AT_EACCESS) == 0;
+}
+
+// Enough for any entry of the user and group databases a BBS machine has.
+constexpr std::size_t kDatabaseEntryLength = 16384;
+
+std::string userName(uid_t user) {
+  std::vector<char> buffer(kDatabaseEntryLength);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+    return found->pw_name;
+  return std::to_string(user);
+}
+
+std::string groupName(gid_t group) {
+  std::vector<char> buffer(kDatabaseEntryLength);
+  struct group entry {};
+  struct group* found = nullptr;
+  if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+    return found->gr_name;
+  return std::to_string(group);
+}
+
+// As ls -l shows it.
+std::string modeText(mode_t mode) {
+  std::string text = S_ISDIR(mode) ? "d" : S_ISLNK(mode) ? "l" : S_ISREG(mode) ? "-" : "?";
+  constexpr std::string_view kLetters = "rwxrwxrwx";
+  for (std::size_t bit = 0; bit < kLetters.size(); ++bit)
+    text += (mode & (S_IRUSR >> bit)) != 0 ? kLetters[bit] : '-';
+  if ((mode & S_ISVTX) != 0) text.back() = (mode & S_IXOTH) != 0 ? 't' : 'T';
+  return text;
+}
+
+std::string kindText(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return "a directory";
+  if (S_ISREG(info.st_mode)) return "a file";
+  return "a special file";
+}
+
+std::string currentDirectoryPath() {
+  char path[PATH_MAX];
+  return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
+}
+
+// A relative name is shown from the root, so that the sysop knows which directory it is.
+std::string shownPath(const std::string& path) {
+  std::filesystem::path shown = path;
+  if (!path.starts_with('/')) shown = std::filesystem::path(currentDirectoryPath()) / path;
+  std::string normal = shown.lexically_normal().string();
+  if (normal.size() > 1 && normal.ends_with('/')) normal.pop_back();
+  return normal;
+}
+
+// Each piece appended in turn: g++ 12 at -O3 takes a chain of + that starts with a literal for an
+// overlapping copy (-Wrestrict).
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text.append(piece);
+  return text;
+}
+
+std::string ownerText(const struct stat& info) {
+  return joined(
+      {userName(info.st_uid), ":", groupName(info.st_gid), " with mode ", modeText(info.st_mode)});
+}
+
+std::string entryText(const std::string& path, const struct stat& info) {
+  return joined({"\"", shownPath(path), "\" is ", kindText(info), " of ", ownerText(info)});
+}
+
+std::string runUserText() {
+  return joined({"parmoden runs as ", userName(::geteuid()), " (uid ", std::to_string(::geteuid()),
+                 ", group ", groupName(::getegid()), ")"});
+}
+
+std::string holderText(const std::string& path, const struct stat& info, std::string_view need) {
+  return joined({entryText(path, info), ", and ", runUserText(), ", who ", need});
+}
+
+constexpr std::string_view kMayNotSearch = "may not look up names in it";
+constexpr std::string_view kMayNotChangeNames = "may not create or remove names in it";
+
+// The directories a lookup of the path passes through, the first first.
+std::vector<std::string> directoriesOnTheWay(const std::string& path) {
+  std::vector<std::string> directories = {path.starts_with('/') ? "/" : "."};
+  for (std::size_t at = 1; at < path.size(); ++at) {
+    if (path[at] == '/' && path[at - 1] != '/') directories.push_back(path.substr(0, at));
+  }
+  return directories;
+}
+
+// The first directory on the way that the user may not look names up in.
+std::string unsearchableDirectoryOf(const std::string& path) {
+  for (const std::string& directory : directoriesOnTheWay(path)) {
+    struct stat info {};
+    if (!allowed(directory, X_OK) && errno == EACCES && ::stat(directory.c_str(), &info) == 0)
+      return holderText(directory, info, kMayNotSearch);
+  }
+  return {};
+}
+
+bool isMemberOf(gid_t group) {
+  if (group == ::getegid()) return true;
+  int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  count = ::getgroups(count, groups.data());
+  return count > 0 && std::find(groups.begin(), groups.begin() + count, group) != groups.end();
+}
+
+bool isRoot() {
+  return ::geteuid() == 0;
 }
 
 char lowerAscii(char c) {
@@ -80,8 +199,7 @@ std::vector<std::string> entriesMatchingIgnoringCase(const std::string& director
 }  // namespace
 
 std::string PosixFileProbe::currentDirectory() {
-  char path[PATH_MAX];
-  return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
+  return currentDirectoryPath();
 }
 
 // Each name on the way is matched in any case, so "/BBS/Mail/qx.log" finds "/bbs/mail/QX.LOG".
@@ -103,6 +221,16 @@ std::vector<std::string> PosixFileProbe::namesDifferingOnlyInCase(const std::str
   return found;
 }
 
+template <typename T>
+OsResult<T> PosixFileProbe::refusedBy(const OsResult<T>& refusal, std::string holder) {
+  lastHolder_ = std::move(holder);
+  return refusal;
+}
+
+std::string PosixFileProbe::lastRefusalHolder() {
+  return std::exchange(lastHolder_, {});
+}
+
 OsResult<DeviceKind> PosixFileProbe::probeExisting(const std::string& path, Access access) {
   OsResult<LookedAtPath> looked = lookBeforeOpening(path, access);
   if (looked.failed) return OsResult<DeviceKind>::failureOf(looked);
@@ -110,6 +238,9 @@ OsResult<DeviceKind> PosixFileProbe::probeExisting(const std::string& path, Acce
   if (::stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT)
       return OsResult<DeviceKind>::refusal(notFoundCode(path), {SystemCall::Open, ENOENT});
+    if (errno == EACCES)
+      return refusedBy(refusalOf<DeviceKind>(EACCES, SystemCall::Open),
+                       unsearchableDirectoryOf(path));
     return refusalOf<DeviceKind>(errno, SystemCall::Open);
   }
   // open(2) refuses a socket, for reading as for writing.
@@ -120,9 +251,49 @@ OsResult<DeviceKind> PosixFileProbe::probeExisting(const std::string& path, Acce
   if (writing && S_ISDIR(info.st_mode)) {
     return OsResult<DeviceKind>::refusal(os_error::kAccessDenied, {SystemCall::Open, EISDIR});
   }
-  if (!allowed(path, writing ? R_OK | W_OK : R_OK))
-    return refusalOf<DeviceKind>(errno, SystemCall::Open);
+  if (!allowed(path, writing ? R_OK | W_OK : R_OK)) {
+    const int error = errno;
+    OsResult<DeviceKind> refused = refusalOf<DeviceKind>(error, SystemCall::Open);
+    if (error != EACCES) return refused;
+    std::string need = !allowed(path, R_OK) ? "may not read it" : "may not write it";
+    return refusedBy(refused, holderText(path, info, need));
+  }
   return OsResult<DeviceKind>::success(deviceKindOf(info));
+}
+
+// Creating or removing a name, or renaming over one, takes the right to write the directory and
+// to look names up in it.
+OsResult<Done> PosixFileProbe::probeNamesIn(const std::string& directory, SystemCall call) {
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0) {
+    if (errno == EACCES)
+      return refusedBy(refusalOf<Done>(EACCES, call), unsearchableDirectoryOf(directory));
+    return refusalOf<Done>(errno, call);
+  }
+  if (!S_ISDIR(info.st_mode))
+    return OsResult<Done>::refusal(os_error::kPathNotFound, {call, ENOTDIR});
+  if (!allowed(directory, W_OK | X_OK)) {
+    const int error = errno;
+    OsResult<Done> refused = refusalOf<Done>(error, call);
+    if (error != EACCES) return refused;
+    return refusedBy(refused, holderText(directory, info, kMayNotChangeNames));
+  }
+  return OsResult<Done>::success();
+}
+
+// In a directory with the sticky bit, only root, the name's owner and the directory's owner may
+// take a name away, as rename(2) and unlink(2) judge.
+OsResult<Done> PosixFileProbe::probeStickyEntry(const std::string& path, const struct stat& entry,
+                                                SystemCall call) {
+  struct stat directory {};
+  if (::stat(directoryOf(path).c_str(), &directory) != 0 || (directory.st_mode & S_ISVTX) == 0 ||
+      isRoot() || entry.st_uid == ::geteuid() || directory.st_uid == ::geteuid())
+    return OsResult<Done>::success();
+  return refusedBy(refusalOf<Done>(EPERM, call),
+                   joined({entryText(path, entry), ", in ", entryText(directoryOf(path), directory),
+                           ", and ", runUserText(),
+                           ", who may replace or remove a name in a directory with the sticky bit "
+                           "only as the owner of the name or of the directory"}));
 }
 
 OsResult<Done> PosixFileProbe::probeCreate(const std::string& path) {
@@ -131,14 +302,56 @@ OsResult<Done> PosixFileProbe::probeCreate(const std::string& path) {
   if (::lstat(path.c_str(), &link) == 0) {
     return OsResult<Done>::refusal(os_error::kFileExists, {SystemCall::Open, EEXIST});
   }
-  std::string directory = directoryOf(path);
+  return probeNamesIn(directoryOf(path), SystemCall::Open);
+}
+
+// fchown(2) gives a file another owner only for root, and another group only for an owner who
+// belongs to it; fchmod(2) then always serves the owner.
+OsResult<Done> PosixFileProbe::probeCreateLike(const std::string& path, const std::string& model) {
+  OsResult<Done> created = probeCreate(path);
+  if (created.failed) return created;
   struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0) return refusalOf<Done>(errno, SystemCall::Open);
-  if (!S_ISDIR(info.st_mode)) {
-    return OsResult<Done>::refusal(os_error::kPathNotFound, {SystemCall::Open, ENOTDIR});
+  if (::stat(model.c_str(), &info) != 0) return refusalOf<Done>(errno, SystemCall::Fstat);
+  if (isRoot()) return created;
+  if (info.st_uid != ::geteuid())
+    return refusedBy(refusalOf<Done>(EPERM, SystemCall::Fchown),
+                     holderText(model, info,
+                                "may give the new file beside it that owner only as root: run "
+                                "parmoden as that owner"));
+  if (!isMemberOf(info.st_gid))
+    return refusedBy(refusalOf<Done>(EPERM, SystemCall::Fchown),
+                     holderText(model, info,
+                                "may give the new file beside it that group only as a member of "
+                                "it"));
+  return created;
+}
+
+OsResult<Done> PosixFileProbe::probeReplace(const std::string& path) {
+  OsResult<Done> names = probeNamesIn(directoryOf(path), SystemCall::Rename);
+  if (names.failed) return names;
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) return OsResult<Done>::success();
+  if (S_ISDIR(entry.st_mode)) return refusalOf<Done>(EISDIR, SystemCall::Rename);
+  return probeStickyEntry(path, entry, SystemCall::Rename);
+}
+
+OsResult<Done> PosixFileProbe::probeRemove(const std::string& path) {
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) {
+    if (errno == ENOENT)
+      return OsResult<Done>::refusal(notFoundCode(path), {SystemCall::Unlink, ENOENT});
+    if (errno == EACCES)
+      return refusedBy(refusalOf<Done>(EACCES, SystemCall::Unlink), unsearchableDirectoryOf(path));
+    return refusalOf<Done>(errno, SystemCall::Unlink);
   }
-  if (!allowed(directory, W_OK | X_OK)) return refusalOf<Done>(errno, SystemCall::Open);
-  return OsResult<Done>::success();
+  if (S_ISDIR(entry.st_mode)) return refusalOf<Done>(EISDIR, SystemCall::Unlink);
+  OsResult<Done> names = probeNamesIn(directoryOf(path), SystemCall::Unlink);
+  if (names.failed) return names;
+  return probeStickyEntry(path, entry, SystemCall::Unlink);
+}
+
+OsResult<std::string> PosixFileProbe::fileBehind(const std::string& path) {
+  return platform::fileBehind(path);
 }
 
 }  // namespace parmoden::platform

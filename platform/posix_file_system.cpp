@@ -319,12 +319,7 @@ OsResult<Done> PosixFileSystem::remove(const std::string& path) {
 }
 
 OsResult<std::string> PosixFileSystem::fileBehind(const std::string& path) {
-  OsResult<LookedAtPath> looked = lookBeforeOpening(path, Access::ReadWrite);
-  if (looked.failed) return OsResult<std::string>::failureOf(looked);
-  if (!looked.value.file) {
-    return OsResult<std::string>::refusal(notFoundCode(path), {SystemCall::Stat, ENOENT});
-  }
-  return OsResult<std::string>::success(looked.value.end);
+  return platform::fileBehind(path);
 }
 
 OsResult<bool> PosixFileSystem::pathLeadsTo(const std::string& path, FileIdentity identity) {

@@ -174,4 +174,13 @@ OsOutcome checkOpenedFile(const LookedAtPath& looked, int descriptor, Access acc
   return isSameFile(expected, opened) ? OsOutcome{} : refusalBy(OpenRule::FileChanged);
 }
 
+OsResult<std::string> fileBehind(const std::string& path) {
+  OsResult<LookedAtPath> looked = lookBeforeOpening(path, Access::ReadWrite);
+  if (looked.failed) return OsResult<std::string>::failureOf(looked);
+  if (!looked.value.file) {
+    return OsResult<std::string>::refusal(notFoundCode(path), {SystemCall::Stat, ENOENT});
+  }
+  return OsResult<std::string>::success(looked.value.end);
+}
+
 }  // namespace parmoden::platform

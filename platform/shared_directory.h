@@ -33,6 +33,9 @@ OsResult<LookedAtPath> lookBeforeOpening(const std::string& path, Access access)
 // The same rules for the file that the open gave, which must be the file looked at.
 OsOutcome checkOpenedFile(const LookedAtPath& looked, int descriptor, Access access);
 
+// The file itself that the path leads to, past every symbolic link, looked at by these rules.
+OsResult<std::string> fileBehind(const std::string& path);
+
 // The refusal of an open that the rules refuse.
 OsOutcome refusalBy(OpenRule rule);
 

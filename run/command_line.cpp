@@ -145,9 +145,42 @@ std::string usageText() {
          " [--check | --help | --version]\n";
 }
 
-std::string refusalText(std::string_view refusedOption) {
+namespace {
+
+// Digits alone that no count can hold.
+bool tooLargeACount(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos &&
+         text.find_first_not_of('0') != std::string_view::npos && !runCount(text);
+}
+
+// What stands for the count of a refused --keep-runs: behind its "=", or the next argument.
+std::string_view refusedCountFrom(std::span<const std::string_view> arguments,
+                                  std::string_view refused) {
+  if (refused.starts_with(kKeepRunsJoined)) return refused.substr(kKeepRunsJoined.size());
+  for (std::size_t i = 0; i + 1 < arguments.size() && arguments[i] != kEndOfOptions; ++i) {
+    if (arguments[i] == kKeepRuns) {
+      if (!runCount(arguments[i + 1])) return arguments[i + 1];
+      ++i;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string refusalText(std::span<const std::string_view> arguments) {
+  std::string_view refused = refusedOptionFrom(arguments).value_or("");
+  return refusalText(refused,
+                     isKeepRunsOption(refused) ? refusedCountFrom(arguments, refused) : "");
+}
+
+std::string refusalText(std::string_view refusedOption, std::string_view count) {
   std::string text;
-  if (isKeepRunsOption(refusedOption)) {
+  if (isKeepRunsOption(refusedOption) && tooLargeACount(count)) {
+    text = "parmoden: " + std::string(kKeepRuns) + " " + std::string(count) +
+           " is more mail runs than it can count: the largest count it takes is " +
+           std::to_string(std::numeric_limits<std::size_t>::max());
+  } else if (isKeepRunsOption(refusedOption)) {
     text = "parmoden: " + std::string(kKeepRuns) + " takes a whole number of mail runs from 1 up";
   } else {
     text = "parmoden: unknown option '" + std::string(refusedOption) + "'";
@@ -174,7 +207,9 @@ std::string helpText() {
          "  --check         show the fifteen configuration values and what a run would\n"
          "                  meet; nothing is written (with --exactly-once: where the\n"
          "                  next run starts in the log, and whether a run waits to be\n"
-         "                  taken back)\n"
+         "                  taken back; with --exactly-once or --keep-runs N, whether\n"
+         "                  the journal, the record and the trim can be written, and\n"
+         "                  how many mail runs the next run drops)\n"
          "  --help          show this help and exit\n"
          "  --version       show the version and exit\n"
          "\n"

@@ -34,8 +34,11 @@ std::optional<std::size_t> keepRunsFrom(std::span<const std::string_view> argume
 std::string helpText();
 std::string versionText();
 std::string usageText();
-// For standard error: which option was refused, the usage line and where to read more.
-std::string refusalText(std::string_view refusedOption);
+// For standard error: which option was refused, the usage line and where to read more; a count of
+// runs too large to hold is named with the largest one taken.
+std::string refusalText(std::string_view refusedOption, std::string_view count = {});
+// The same for the first option of the arguments that is refused.
+std::string refusalText(std::span<const std::string_view> arguments);
 
 // Exit status after an unknown option, apart from every error number a run reports.
 inline constexpr int kUsageExitStatus = 2;

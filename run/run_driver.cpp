@@ -5,7 +5,6 @@
 
 #include <new>
 
-#include "bulletin/bulletin_trim.h"
 #include "bulletin/line_translator.h"
 #include "failure/failure_report.h"
 #include "failure/os_error_map.h"
@@ -96,7 +95,7 @@ void RunSteps::finishRun() {
   atStep(position::kCommitRun, [&] { once_.commit(log_, bulletin_); });
 }
 
-std::size_t RunSteps::keepLastRuns(std::size_t runs) {
+bulletin::MailRunsKept RunSteps::keepLastRuns(std::size_t runs) {
   return atStep(position::kKeepRuns, [&] {
     return bulletin::keepLastMailRuns(files_, openFiles_, bulletin_, runs,
                                       [&] { once_.refuseWhileARunWaits(bulletin_); });
@@ -127,8 +126,8 @@ void runSteps(RunSteps& steps, platform::Console& console, RunOptions options) {
   std::optional<RunSummary> summary;
   if (options.verbose) summary = summaryOf(steps, config, options);
   if (options.keepRuns) {
-    std::size_t dropped = steps.keepLastRuns(*options.keepRuns);
-    if (summary) summary->droppedRuns = dropped;
+    bulletin::MailRunsKept kept = steps.keepLastRuns(*options.keepRuns);
+    if (summary) summary->droppedRuns = kept.dropped;
   }
   steps.endRun();
   if (summary) console.showSummary(summaryLine(*summary));

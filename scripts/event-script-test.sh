@@ -4,7 +4,7 @@
 # Drives the shipped event script with the built parmoden through a BBS's mail cycle in a scratch
 # directory: mail runs that add to the log or start a new one, a failure, a trim that is refused
 # and a kill between them; at the end the bulletin holds the last mail runs that the script keeps,
-# each once, in order. Then the shipped logrotate snippet on a bulletin past its size.
+# each once, in order. What the script says for each exit status. Then the shipped logrotate snippet on a bulletin past its size.
 # Usage: event-script-test.sh EXAMPLE_DIR PARMODEN_BINARY
 set -u
 example=$(realpath "$1")
@@ -107,6 +107,48 @@ wait "$event"
 status=$?
 [ "$status" -eq 137 ] || [ "$status" -eq 0 ] || fail "killed call: exit status $status"
 expect_status 0 "the call after the kill"
+
+# 7. Each exit status gets a line that is true for it: parmoden missing, not runnable, refusing a
+#    count, ended by a signal it catches or killed; the directory missing. Stand-ins that end so
+#    make each status at once; the bulletin is left as it is.
+cat >"$scratch/ends-by-signal" <<'STANDIN'
+#!/bin/sh
+kill -"$SIGNAL" $$
+STANDIN
+chmod +x "$scratch/ends-by-signal"
+: >"$scratch/not-runnable"
+before=$(cksum <"$bulletin")
+# Gives the event script's exit status with the environment given; its standard error goes to
+# event.err.
+event_with() {
+  env PARMODEN_DIR="$bbs/mail" "$@" setsid --wait sh "$example/after-mail-run.sh" \
+    </dev/null >/dev/null 2>"$scratch/event.err"
+}
+expect_said() {
+  want=$1
+  said=$2
+  shift 2
+  event_with "$@"
+  status=$?
+  [ "$status" -eq "$want" ] || fail "$*: exit status $status, expected $want"
+  grep -qF "$said" "$scratch/event.err" || fail "$*: said $(cat "$scratch/event.err")"
+}
+expect_said 127 "was not found (status 127): set PARMODEN or the PATH; it never ran" \
+  PARMODEN="$scratch/no-parmoden-here"
+expect_said 126 "was found but cannot be run (status 126); it never ran" \
+  PARMODEN="$scratch/not-runnable"
+expect_said 2 "parmoden refused its options (status 2): see that PARMODEN_KEEP_RUNS (0)" \
+  PARMODEN_KEEP_RUNS=0
+expect_said 1 "cannot enter $scratch/nowhere, which should hold PARMODEN.CFG; parmoden never ran" \
+  PARMODEN_DIR="$scratch/nowhere"
+expect_said 143 "parmoden was ended by signal TERM (status 143): it took this run's lines back" \
+  PARMODEN="$scratch/ends-by-signal" SIGNAL=TERM
+expect_said 137 "parmoden was killed by signal KILL (status 137) while it ran: the bulletin may hold part of this run's lines, and a journal beside it, until the next call, which puts the bulletin back first" \
+  PARMODEN="$scratch/ends-by-signal" SIGNAL=KILL
+expect_said 139 "killed by signal SEGV (status 139)" PARMODEN="$scratch/ends-by-signal" SIGNAL=SEGV
+grep -q 'the bulletin is as it was' "$scratch/event.err" &&
+  fail "a killed run said the bulletin is as it was"
+[ "$(cksum <"$bulletin")" = "$before" ] || fail "the stand-ins changed the bulletin"
 
 # The bulletin holds what one run over all the mail runs gives from an empty bulletin, with as many
 # runs kept as the script keeps.

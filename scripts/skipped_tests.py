@@ -3,8 +3,9 @@
 # SPDX-License-Identifier: MIT
 """Prints each test that ctest skipped, with the reason the test gave, from ctest's JUnit file.
 
-Usage: skipped_tests.py JUNIT_XML
-One line per skipped test: "NAME: REASON".
+Usage: skipped_tests.py [--summary] JUNIT_XML
+One line per skipped test: "NAME: REASON". With --summary, a heading with their count first, or a
+line that says none was skipped, for the end of a test run on the terminal.
 """
 import re
 import sys
@@ -20,12 +21,31 @@ def reason_of(output):
     return " ".join(text.split()) or "no reason given"
 
 
-def main(path):
+def skipped_tests(path):
     for case in ElementTree.parse(path).getroot().iter("testcase"):
-        if case.find("skipped") is None:
-            continue
-        print(f"{case.get('name')}: {reason_of(case.findtext('system-out') or '')}")
+        if case.find("skipped") is not None:
+            yield f"{case.get('name')}: {reason_of(case.findtext('system-out') or '')}"
+
+
+def main(arguments):
+    summary = arguments[:1] == ["--summary"]
+    path = arguments[-1]
+    if not summary:
+        for line in skipped_tests(path):
+            print(line)
+        return
+    try:
+        lines = list(skipped_tests(path))
+    except (OSError, ElementTree.ParseError):
+        print(f"No test results in {path}: run the tests first.")
+        return
+    if not lines:
+        print("No test was skipped.")
+        return
+    print(f"{len(lines)} test{'s' if len(lines) != 1 else ''} skipped, and why:")
+    for line in lines:
+        print(f"  {line}")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1:])

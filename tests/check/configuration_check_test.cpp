@@ -37,6 +37,20 @@ class ProbeStandIn final : public platform::FileProbe {
     if (answer != createAnswers.end()) return answer->second;
     return files_.probeCreate(path);
   }
+  platform::OsResult<platform::Done> probeCreateLike(const std::string& path,
+                                                     const std::string& model) override {
+    return files_.probeCreateLike(path, model);
+  }
+  platform::OsResult<platform::Done> probeReplace(const std::string& path) override {
+    return files_.probeReplace(path);
+  }
+  platform::OsResult<platform::Done> probeRemove(const std::string& path) override {
+    return files_.probeRemove(path);
+  }
+  std::string lastRefusalHolder() override { return {}; }
+  platform::OsResult<std::string> fileBehind(const std::string& path) override {
+    return files_.fileBehind(path);
+  }
   std::string currentDirectory() override { return files_.currentDirectory(); }
   std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override {
     return files_.namesDifferingOnlyInCase(name);
@@ -393,6 +407,89 @@ TEST(ConfigurationCheck, TellsAnEmptyLog) {
   EXPECT_NE(out.str().find("A run would get past its opening steps.\n"), std::string::npos);
 }
 
+// With the event script's options the check takes the whole run: the lines are appended in
+// memory, so the trim counts them, and nothing on disk changes, as in any other check.
+TEST(ConfigurationCheck, TakesTheWholeRunWithTheEventScriptsOptionsAndChangesNothing) {
+  MemoryFileSystem files = filesWithConfig(joined(standardLines()));
+  files.files["toss.log"] = "Quillex Started at 21:05:33 on 03-14-96\r\nNetmail\r\n";
+  files.files["bulletin.bbs"] = "Header\r\nQuillex Started at 1\r\nQuillex Started at 2\r\n";
+  const std::map<std::string, std::string> before = files.files;
+  ProbeStandIn probe(files);
+  CheckReport report = checkConfiguration(files, probe, {.exactlyOnce = true, .keepRuns = 2});
+
+  EXPECT_EQ(files.files, before);
+  EXPECT_EQ(files.openHandleCount(), 0u);
+  EXPECT_EQ(std::count_if(files.calls.begin(), files.calls.end(), changesSomething), 0);
+  ASSERT_TRUE(report.laterSteps);
+  EXPECT_EQ(report.laterSteps->linesAppended, 2u);
+  ASSERT_TRUE(report.laterSteps->runs);
+  EXPECT_EQ(report.laterSteps->runs->found, 3u);
+  EXPECT_EQ(report.laterSteps->runs->dropped, 1u);
+  EXPECT_EQ(report.exitStatus(), 0);
+  std::ostringstream out;
+  printReport(report, out);
+  EXPECT_NE(out.str().find("the bulletin holds 3 mail runs with the next run's lines, so the next "
+                           "run keeps the last 2 and drops 1 mail run"),
+            std::string::npos)
+      << out.str();
+
+  // A record that cannot be renamed into place stops every run at 1880.
+  probe.answers.clear();
+  files.refusedKind = testing::CallKind::ProbeReplace;
+  report = checkConfiguration(files, probe, {.exactlyOnce = true});
+  ASSERT_TRUE(report.laterSteps && report.laterSteps->record);
+  EXPECT_EQ(report.laterSteps->record->position, failure::position::kCommitRun);
+  EXPECT_EQ(report.exitStatus(), 75);
+  EXPECT_EQ(files.files, before);
+}
+
+// The number of the call that writes the bulletin a few items after the journal is written.
+std::size_t callAfterTheJournal(MemoryFileSystem files) {
+  testing::RecordingConsole console;
+  EXPECT_EQ(run::runProgram(files, console, {.exactlyOnce = true}), 0);
+  bool journalWritten = false;
+  for (std::size_t index = 0; index < files.calls.size(); ++index) {
+    const testing::Call& call = files.calls[index];
+    if (call.kind == testing::CallKind::Create && call.path.starts_with("bulletin.bbs-journal"))
+      journalWritten = true;
+    if (journalWritten && call.kind == testing::CallKind::Write && call.file == "bulletin.bbs")
+      return index + 1 + 4;
+  }
+  ADD_FAILURE() << "no write behind the journal";
+  return 0;
+}
+
+// A run killed with its journal left: the run under --exactly-once puts the bulletin back before
+// it appends, so the trim counts the runs of the bulletin as it was; a run without the option
+// refuses to trim while the journal waits. The check takes the put-back in memory too.
+TEST(ConfigurationCheck, PutsBackACutOffRunInMemoryBeforeTheTrimCountsTheRuns) {
+  MemoryFileSystem files = filesWithConfig(joined(standardLines()));
+  files.files["toss.log"] =
+      "Quillex Started at 21:05:33 on 03-14-96\r\nNetmail\r\n"
+      "Quillex Started at 03:00:12 on 03-15-96\r\nNetmail\r\n";
+  files.files["bulletin.bbs"] = "Quillex Started at 1\r\n";
+  files.injected = {callAfterTheJournal(files), MemoryFileSystem::Fault::Kill, 0};
+  testing::RecordingConsole console;
+  EXPECT_THROW(run::runProgram(files, console, {.exactlyOnce = true}), MemoryFileSystem::Killed);
+  files.killed = false;
+  files.injected.reset();
+  ASSERT_TRUE(files.files.contains("bulletin.bbs-journal"));
+  const std::map<std::string, std::string> before = files.files;
+
+  ProbeStandIn probe(files);
+  CheckReport report = checkConfiguration(files, probe, {.exactlyOnce = true, .keepRuns = 1});
+  ASSERT_TRUE(report.laterSteps && report.laterSteps->runs);
+  EXPECT_EQ(report.laterSteps->runs->found, 3u) << "the killed run's start line counted";
+  EXPECT_EQ(report.laterSteps->runs->dropped, 2u);
+  EXPECT_EQ(report.exitStatus(), 0);
+
+  report = checkConfiguration(files, probe, {.keepRuns = 1});
+  ASSERT_TRUE(report.laterSteps && report.laterSteps->trim);
+  EXPECT_EQ(report.laterSteps->trim->rule, failure::RunRule::JournalWaits);
+  EXPECT_EQ(report.exitStatus(), report.laterSteps->trim->errorNumber);
+  EXPECT_EQ(files.files, before);
+}
+
 // A missing bulletin is created, not appended to; a link to nowhere is not followed to create one.
 TEST(ConfigurationCheck, TellsWhyABulletinCannotBeCreatedOrAppendedTo) {
   using platform::Done;
@@ -558,10 +655,13 @@ TEST(ConfigurationCheck, PrintsForATerminalsWidthWithWhatARunMeetsLast) {
   EXPECT_NE(wide.str().find("\nLog \"" + lines[0] + "\": cannot be opened"), std::string::npos);
 }
 
-TEST(VisibleBytes, ShowsControlBytesInCaretNotation) {
+TEST(VisibleBytes, ShowsControlBytesInCaretNotationAndTheByteOrderMarkByName) {
   EXPECT_EQ(visibleBytes(std::string("a\r\n\t\x1a\x00\x1f\x7f b\x80\xff", 12)),
             "a^M^J^I^Z^@^_^? b\x80\xff");
   EXPECT_EQ(quotedVisible("7  "), "\"7  \"");
+  // A terminal shows the mark as nothing; its bytes apart are no mark.
+  EXPECT_EQ(quotedVisible("\xEF\xBB\xBFtoss.log"), "\"<BOM>toss.log\"");
+  EXPECT_EQ(visibleBytes("a\xEF\xBB\xBF\xEF\xBB"), "a<BOM>\xEF\xBB");
 }
 
 }  // namespace

@@ -5,15 +5,19 @@
 // numbers the program reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "bulletin/bulletin_writer.h"
 #include "check/configuration_check.h"
 #include "check/error_meaning.h"
 #include "failure/os_error_map.h"
 #include "failure/program_positions.h"
+#include "input/block_reader.h"
+#include "input/bounded_text.h"
 #include "platform/posix_file_system.h"
 #include "run/command_line.h"
 
@@ -88,6 +92,24 @@ TEST(DocumentationDrift, TheReadmeGivesTheLockWaitsBound) {
       std::chrono::duration_cast<std::chrono::minutes>(platform::PosixFileSystem::kLockWait);
   EXPECT_NE(readme().find("bounded by **" + std::to_string(minutes.count()) + " minutes**"),
             std::string::npos);
+}
+
+// The bounds a sysop plans by: the longest line, how far back an old end marker is looked for,
+// what the opening reads of PARMODEN.CFG.
+TEST(DocumentationDrift, TheReadmeGivesTheRunsBounds) {
+  // Line ends as spaces: the README's text is wrapped wherever it falls.
+  std::string text = readme();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  const std::string thousands = std::to_string(input::kMaxStringLength % 1000 + 1000).substr(1);
+  const std::string longest =
+      "longer than " + std::to_string(input::kMaxStringLength / 1000) + "," + thousands + " bytes";
+  EXPECT_NE(text.find(longest), std::string::npos) << longest;
+  const std::string marker =
+      "among its last " + std::to_string(bulletin::BulletinWriter::kMarkerSearchLength) + " bytes";
+  EXPECT_NE(text.find(marker), std::string::npos) << marker;
+  const std::string opening = "open `PARMODEN.CFG` and read its first " +
+                              std::to_string(input::BlockReader::kBlockSize) + " bytes";
+  EXPECT_NE(text.find(opening), std::string::npos) << opening;
 }
 
 TEST(DocumentationDrift, EveryStepPositionStandsInTheReadme) {

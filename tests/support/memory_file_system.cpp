@@ -30,14 +30,34 @@ OsOutcome refusal(int osError) {
 }  // namespace
 
 std::string nameOf(CallKind kind) {
-  static constexpr std::array<const char*, 25> kNames = {
-      "open",          "openForUpdate", "openStateFile",   "create",
-      "describe",      "raw",           "waiting",         "seek",
-      "read",          "write",         "close",           "lock",
-      "probeExisting", "probeCreate",   "truncate",        "sync",
-      "syncDirectory", "rename",        "remove",          "workingDirectory",
-      "pathLeadsTo",   "append",        "writeAtPosition", "createLike",
-      "fileBehind"};
+  static constexpr std::array<const char*, 28> kNames = {"open",
+                                                         "openForUpdate",
+                                                         "openStateFile",
+                                                         "create",
+                                                         "describe",
+                                                         "raw",
+                                                         "waiting",
+                                                         "seek",
+                                                         "read",
+                                                         "write",
+                                                         "close",
+                                                         "lock",
+                                                         "probeExisting",
+                                                         "probeCreate",
+                                                         "truncate",
+                                                         "sync",
+                                                         "syncDirectory",
+                                                         "rename",
+                                                         "remove",
+                                                         "workingDirectory",
+                                                         "pathLeadsTo",
+                                                         "append",
+                                                         "writeAtPosition",
+                                                         "createLike",
+                                                         "fileBehind",
+                                                         "probeCreateLike",
+                                                         "probeReplace",
+                                                         "probeRemove"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -401,12 +421,33 @@ OsResult<platform::DeviceKind> MemoryFileSystem::probeExisting(const std::string
   return finish(OsResult<platform::DeviceKind>::success(kindOf(path)));
 }
 
-OsResult<Done> MemoryFileSystem::probeCreate(const std::string& path) {
-  if (auto fault = begin({CallKind::ProbeCreate, path, {}}))
-    return OsResult<Done>::failureOf(*fault);
-  if (!directories.contains(directoryOf(path))) {
+// A creation or a rename needs only the directory; the files in memory have no owners, so a file
+// made like another is judged as any creation.
+OsResult<Done> MemoryFileSystem::probeNamesIn(Call call) {
+  const std::string directory = directoryOf(call.path);
+  if (auto fault = begin(std::move(call))) return OsResult<Done>::failureOf(*fault);
+  if (!directories.contains(directory))
     return finish(OsResult<Done>::refusal(os_error::kPathNotFound));
-  }
+  return finish(OsResult<Done>::success());
+}
+
+OsResult<Done> MemoryFileSystem::probeCreate(const std::string& path) {
+  return probeNamesIn({CallKind::ProbeCreate, path, {}});
+}
+
+OsResult<Done> MemoryFileSystem::probeCreateLike(const std::string& path,
+                                                 const std::string& model) {
+  return probeNamesIn({CallKind::ProbeCreateLike, path, {}, model});
+}
+
+OsResult<Done> MemoryFileSystem::probeReplace(const std::string& path) {
+  return probeNamesIn({CallKind::ProbeReplace, path, {}});
+}
+
+OsResult<Done> MemoryFileSystem::probeRemove(const std::string& path) {
+  if (auto fault = begin({CallKind::ProbeRemove, path, {}}))
+    return OsResult<Done>::failureOf(*fault);
+  if (!files.contains(path)) return finish(OsResult<Done>::failureOf(refusalOfMissing(path)));
   return finish(OsResult<Done>::success());
 }
 

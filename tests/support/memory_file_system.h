@@ -45,6 +45,9 @@ enum class CallKind {
   WriteAtPosition,
   CreateLike,
   FileBehind,
+  ProbeCreateLike,
+  ProbeReplace,
+  ProbeRemove,
 };
 
 // One call of the file services, as a test wants to see it.
@@ -160,6 +163,13 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   platform::OsResult<platform::DeviceKind> probeExisting(const std::string& path,
                                                          platform::Access access) override;
   platform::OsResult<platform::Done> probeCreate(const std::string& path) override;
+  platform::OsResult<platform::Done> probeCreateLike(const std::string& path,
+                                                     const std::string& model) override;
+  platform::OsResult<platform::Done> probeReplace(const std::string& path) override;
+  platform::OsResult<platform::Done> probeRemove(const std::string& path) override;
+  // The files in memory have no owners or modes to tell.
+  std::string lastRefusalHolder() override { return {}; }
+  platform::OsResult<platform::Done> probeNamesIn(Call call);
   std::string currentDirectory() override { return "/bbs"; }
   std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override;
 

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the real file system says, in the words of the bulletin's own step.
-TEST(CheckOption, SaysWhyAMissingBulletinCannotBeCreated) {
+TEST(CheckOption, SaysWhyTheBulletinCannotBeCreatedOrAppendedToAndWhose) {
   struct Case {
     const char* name;
     std::string bulletinPath;
@@ -172,7 +172,14 @@ TEST(CheckOption, SaysWhyAMissingBulletinCannotBeCreated) {
                              "not exist, which a run does not follow to create it, Error 75: "},
                         Case{"readOnlyDirectory", "ro/bulletin.bbs", readOnlyDirectory, true,
                              "Bulletin \"ro/bulletin.bbs\": does not exist, and cannot be "
-                             "created, Error 75: "}}) {
+                             "created, Error 75: "},
+                        // Whose file refused, and whom.
+                        Case{"readOnlyBulletin", "bulletin.bbs", readOnlyBulletin, true,
+                             "/bulletin.bbs\" is a file of root:root with mode -r--r--r--, and "
+                             "parmoden runs as nobody (uid 65534, group "},
+                        Case{"directoryOfRoot", "ro/bulletin.bbs", readOnlyDirectory, true,
+                             "/ro\" is a directory of root:root with mode drwxr-xr-x, and "
+                             "parmoden runs as nobody (uid 65534, group "}}) {
     if (c.asNobody && ::geteuid() != 0) continue;  // only root can become nobody
     TemporaryDirectory dir;
     CheckCase prepared{c.name, config("toss.log", c.bulletinPath), c.prepare, c.asNobody, 75};
@@ -231,25 +238,228 @@ TEST(CheckOption, WarningsGiveExitStatusOneWhileTheRunExitsZero) {
 }
 
 // A check never opens a pipe, so it cannot wait for a writer as a run does; it says that a run
-// would.
-TEST(CheckOption, NamedPipeAsTheLogGetsAWarningAndNoWait) {
-  TemporaryDirectory dir;
-  writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
-  ASSERT_EQ(::mkfifo((dir / "toss.log").c_str(), 0600), 0);
-  ChildOptions options = inDirectory(dir.path());
-  options.arguments = {"--check"};
-  options.hangGuardSeconds = 60;
+// would. Of a configuration in a pipe it knows no value, and says so instead of reporting them
+// missing; of a log in a pipe, what the lines will be, and so takes no step behind them.
+TEST(CheckOption, NamedPipeAsTheLogOrTheConfigurationGetsAWarningAndNoWait) {
+  struct Case {
+    std::string pipe;
+    std::vector<std::string> arguments;
+    std::vector<std::string> says;
+  };
+  for (const Case& c :
+       {Case{"toss.log",
+             {"--check"},
+             {"Log \"toss.log\": is a named pipe",
+              "a run waits in its opening (at 551), with no time limit"}},
+        Case{
+            "toss.log",
+            {"--check", "--exactly-once", "--keep-runs", "2"},
+            {"a run waits in its opening (at 551)", "A run would get past its opening steps, but"}},
+        Case{"PARMODEN.CFG",
+             {"--check"},
+             {"PARMODEN.CFG is a named pipe, which a check does not open: a run waits in its "
+              "opening (at 265), with no time limit"}}}) {
+    TemporaryDirectory dir;
+    writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
+    writeFile(dir / "toss.log", kLog);
+    fs::remove(dir / c.pipe);
+    ASSERT_EQ(::mkfifo((dir / c.pipe).c_str(), 0600), 0);
+    ChildOptions options = inDirectory(dir.path());
+    options.arguments = c.arguments;
+    options.hangGuardSeconds = 60;
 
-  ChildOutcome check = runChild(options);
+    ChildOutcome check = runChild(options);
 
-  EXPECT_EQ(check.terminatingSignal, 0) << "the check waited on the pipe";
-  EXPECT_EQ(check.exitStatus, 1) << check.standardOutput;
-  EXPECT_NE(check.standardOutput.find("Log \"toss.log\": is a named pipe"), std::string::npos)
-      << check.standardOutput;
-  EXPECT_NE(check.standardOutput.find("a run waits in its opening (at 551), with no time limit"),
-            std::string::npos)
-      << check.standardOutput;
-  EXPECT_FALSE(fs::exists(dir / "bulletin.bbs"));
+    EXPECT_EQ(check.terminatingSignal, 0) << "the check waited on " << c.pipe;
+    EXPECT_EQ(check.exitStatus, 1) << check.standardOutput;
+    EXPECT_EQ(check.standardOutput.find("Error 62"), std::string::npos) << check.standardOutput;
+    EXPECT_EQ(check.standardOutput.find("holds no new line"), std::string::npos)
+        << check.standardOutput;
+    for (const std::string& said : c.says)
+      EXPECT_NE(check.standardOutput.find(said), std::string::npos) << check.standardOutput;
+    EXPECT_FALSE(fs::exists(dir / "bulletin.bbs"));
+  }
+}
+
+// The steps that --exactly-once and --keep-runs add to a run, checked as the user the event
+// script runs as: a directory the journal or the record cannot be made in, a trim that cannot make
+// the new bulletin or give it the bulletin's owner. The check must say what the run then meets,
+// exit with the run's status, name the file that stands in the way with its owner and mode, and
+// change nothing.
+struct LaterStepCase {
+  const char* name;
+  std::vector<std::string> options;
+  void (*prepare)(const fs::path& mail, const fs::path& text);
+  int exitStatus;
+  std::string position;  // where the run stops, or empty
+  std::vector<std::string> says;
+};
+
+const std::string kOlderRun = "Quillex Started at 20:00:00 on 03-13-96\r\n";
+
+void asTheBbsUser(const fs::path&, const fs::path&) {}
+
+void textDirectoryOfRoot(const fs::path&, const fs::path& text) {
+  ASSERT_EQ(::chown(text.c_str(), 0, 0), 0);
+  fs::permissions(text, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+}
+
+void mailDirectoryOfRoot(const fs::path& mail, const fs::path& text) {
+  textDirectoryOfRoot(mail, mail);
+  static_cast<void>(text);
+}
+
+void bulletinOfRootThatAllMayWrite(const fs::path&, const fs::path& text) {
+  ASSERT_EQ(::chown((text / "bulletin.bbs").c_str(), 0, 0), 0);
+  fs::permissions(text / "bulletin.bbs", fs::perms::owner_read | fs::perms::owner_write |
+                                             fs::perms::group_read | fs::perms::group_write |
+                                             fs::perms::others_read | fs::perms::others_write);
+}
+
+// mail/ holds PARMODEN.CFG and the log, text/ the bulletin with one older mail run; all of it the
+// unprivileged user's, until the case takes something away.
+void prepareMailAndText(const fs::path& root, const LaterStepCase& c) {
+  const fs::path mail = root / "mail";
+  const fs::path text = root / "text";
+  fs::create_directories(mail);
+  fs::create_directories(text);
+  writeFile(mail / "PARMODEN.CFG", config("toss.log", "../text/bulletin.bbs"));
+  writeFile(mail / "toss.log", kLog);
+  writeFile(text / "bulletin.bbs", kOlderRun);
+  fs::permissions(root, fs::perms::all);
+  for (const fs::path& path :
+       {mail, text, mail / "PARMODEN.CFG", mail / "toss.log", text / "bulletin.bbs"}) {
+    ASSERT_EQ(::chown(path.c_str(), kUnprivilegedUser, kUnprivilegedUser), 0);
+  }
+  c.prepare(mail, text);
+}
+
+ChildOutcome runAsTheBbsUser(const fs::path& root, std::vector<std::string> arguments) {
+  ChildOptions options = inDirectory(root / "mail");
+  options.arguments = std::move(arguments);
+  options.userId = kUnprivilegedUser;
+  return runChild(options);
+}
+
+void PrintTo(const LaterStepCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CheckOfLaterSteps : public ::testing::TestWithParam<LaterStepCase> {};
+
+TEST_P(CheckOfLaterSteps, SaysWhatTheRunMeetsAndWhoStandsInTheWay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  const LaterStepCase& c = GetParam();
+  TemporaryDirectory checked;
+  TemporaryDirectory ran;
+  prepareMailAndText(checked.path(), c);
+  prepareMailAndText(ran.path(), c);
+  if (auto reason = whyUserCannotRunIn(checked / "mail", kUnprivilegedUser))
+    GTEST_SKIP() << *reason;
+  const std::map<std::string, std::string> before = snapshot(checked.path());
+  std::vector<std::string> checkArguments = c.options;
+  checkArguments.push_back("--check");
+
+  ChildOutcome check = runAsTheBbsUser(checked.path(), checkArguments);
+  ChildOutcome run = runAsTheBbsUser(ran.path(), c.options);
+
+  EXPECT_EQ(snapshot(checked.path()), before);
+  EXPECT_EQ(run.exitStatus, c.exitStatus) << run.standardError;
+  EXPECT_EQ(check.exitStatus, c.exitStatus) << check.standardOutput;
+  if (!c.position.empty()) {
+    EXPECT_TRUE(run.standardError.ends_with("at pgm-ctr: " + c.position + "\n"))
+        << run.standardError;
+  }
+  for (const std::string& said : c.says)
+    EXPECT_NE(check.standardOutput.find(said), std::string::npos) << said << "\n"
+                                                                  << check.standardOutput;
+}
+
+const std::string kRootsDirectory =
+    "\" is a directory of root:root with mode drwxr-xr-x, and parmoden runs as ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckOfLaterSteps,
+    ::testing::Values(
+        LaterStepCase{"everythingInPlace",
+                      {"--exactly-once", "--keep-runs", "1"},
+                      asTheBbsUser,
+                      0,
+                      "",
+                      {"the journal \"../text/bulletin.bbs-journal\" can be written",
+                       "/mail/PARMODEN.POS\" can be written through PARMODEN.POS.new and renamed",
+                       "the bulletin holds 2 mail runs with the next run's lines, so the next run "
+                       "keeps the last 1 and drops 1 mail run: the new bulletin "
+                       "\"../text/bulletin.bbs-new\" can be made beside it",
+                       "A run would get past its opening steps and through the steps of "
+                       "--exactly-once and --keep-runs 1."}},
+        LaterStepCase{"nothingToDrop",
+                      {"--keep-runs", "7"},
+                      textDirectoryOfRoot,
+                      0,
+                      "",
+                      {"the bulletin holds 2 mail runs with the next run's lines, so the next run "
+                       "drops none, and only reads the bulletin"}},
+        LaterStepCase{"journalDirectoryNotWritable",
+                      {"--exactly-once"},
+                      textDirectoryOfRoot,
+                      75,
+                      "601",
+                      {"the journal \"../text/bulletin.bbs-journal\" cannot be written beside the "
+                       "bulletin, so a run stops before its first line with Error 75",
+                       "(open: Permission denied; \"", "/text" + kRootsDirectory,
+                       "(uid 65534, group ", "who may not create or remove names in it"}},
+        LaterStepCase{
+            "recordDirectoryNotWritable",
+            {"--exactly-once"},
+            mailDirectoryOfRoot,
+            75,
+            "1880",
+            {"/mail/PARMODEN.POS\" cannot be written and renamed into place, so every run "
+             "stops at 1880",
+             "/mail" + kRootsDirectory}},
+        LaterStepCase{"trimDirectoryNotWritable",
+                      {"--keep-runs", "1"},
+                      textDirectoryOfRoot,
+                      75,
+                      "1890",
+                      {"the older runs cannot be dropped, so every run stops at 1890 after its "
+                       "lines are in, with Error 75",
+                       "/text" + kRootsDirectory}},
+        LaterStepCase{"trimCannotGiveTheBulletinsOwner",
+                      {"--exactly-once", "--keep-runs", "1"},
+                      bulletinOfRootThatAllMayWrite,
+                      75,
+                      "1890",
+                      {"(fchown: Operation not permitted; \"",
+                       "/text/bulletin.bbs\" is a file of root:root with mode -rw-rw-rw-, and "
+                       "parmoden runs as ",
+                       "who may give the new file beside it that owner only as root"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The directory of a name too long to look up exists; error 76 says "path not found" for both.
+TEST(CheckOption, ANameOrAPathTooLongIsSaidToBeSo) {
+  const std::string longName(300, 'n');
+  std::string longPath;
+  while (longPath.size() <= 4096) longPath += "adir/";
+  for (const std::string& logPath : {longName, longPath + "toss.log"}) {
+    TemporaryDirectory dir;
+    fs::create_directory(dir / "adir");
+    fs::create_symlink(".", dir / "adir" / "adir");
+    writeFile(dir / "PARMODEN.CFG", config(logPath, "bulletin.bbs"));
+    ChildOutcome check = runChild(ChildOptions{dir.path(), {"--check"}, {}, {}});
+    ChildOutcome run = runChild(inDirectory(dir.path()));
+    EXPECT_EQ(run.exitStatus, 76) << logPath.size();
+    EXPECT_EQ(check.exitStatus, 76) << logPath.size();
+    EXPECT_NE(check.standardOutput.find("Error 76: the name is too long: a name in a path may have "
+                                        "at most 255 bytes, and a whole path at most 4,095 (open: "
+                                        "File name too long)"),
+              std::string::npos)
+        << check.standardOutput;
+    EXPECT_EQ(check.standardOutput.find("the directory does not exist"), std::string::npos)
+        << check.standardOutput;
+  }
 }
 
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
@@ -278,6 +488,9 @@ TEST(CommandLine, OtherArgumentsGiveThePlainRun) {
 
 TEST(CommandLine, UnknownOptionIsNamedOnStandardErrorWithTheUsageAndOpensNothing) {
   const std::string kCountRefusal = "--keep-runs takes a whole number of mail runs from 1 up";
+  const std::string kTooLarge =
+      "--keep-runs 99999999999999999999 is more mail runs than it can count: the largest count "
+      "it takes is 18446744073709551615";
   const std::string usage =
       "Usage: parmoden [--exactly-once] [--keep-runs N] [--verbose] [--check | --help | "
       "--version]\n"
@@ -293,7 +506,9 @@ TEST(CommandLine, UnknownOptionIsNamedOnStandardErrorWithTheUsageAndOpensNothing
            {{"--keep-runs"}, kCountRefusal},
            {{"--keep-runs", "0"}, kCountRefusal},
            {{"--keep-runs=-3"}, kCountRefusal},
-           {{"--exactly-once", "--keep-runs", "seven"}, kCountRefusal}}) {
+           {{"--exactly-once", "--keep-runs", "seven"}, kCountRefusal},
+           {{"--keep-runs", "3", "--keep-runs", "99999999999999999999"}, kTooLarge},
+           {{"--keep-runs=99999999999999999999"}, kTooLarge}}) {
     TemporaryDirectory dir;
     writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
     writeFile(dir / "toss.log", kLog);
