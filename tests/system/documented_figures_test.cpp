@@ -184,8 +184,8 @@ TEST(DocumentationDrift, TheCallCountsAreTheReadmes) {
   copyExample(once.path());
   const std::vector<std::string> plainCalls = callsOfRun(plain.path(), {});
   const std::vector<std::string> onceCalls = callsOfRun(once.path(), {"--exactly-once"});
-  expectInReadme("on the example log, ", std::to_string(onceCalls.size() - plainCalls.size()),
-                 " system calls more per run");
+  expectInReadme("on the example log a run makes ", std::to_string(onceCalls.size()),
+                 " system calls where a plain run makes ", std::to_string(plainCalls.size()));
   EXPECT_EQ(callsNamed(onceCalls, "fsync") - callsNamed(plainCalls, "fsync"), 6u)
       << "the README says six fsyncs";
 
