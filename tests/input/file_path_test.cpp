@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"nameBeginningLikeADevice", "NULLS.LOG", PreparedPath{"NULLS.LOG", None}},
         PathCase{"fifthSerialPortIsAName", "COM5:", PreparedPath{"COM5:", None}},
         PathCase{"deviceNameNotAtTheStart", "x/NULL:", PreparedPath{"x/NULL:", None}}),
-    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PathCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace parmoden::input

@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                        InjectedFault{kFirstWrite, Fault::DeviceErrorOnSuccess,
                                      platform::device_error::kWriteFault},
                        "PARMODEN", 1, 72}),
-    [](const ::testing::TestParamInfo<WholeWriteCase>& info) {
-      return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<WholeWriteCase>& test) {
+      return std::string(test.param.name);
     });
 
 struct LeftOverCase {
@@ -121,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
             "deviceErrorBesideARemove", false, "state/PARMODEN.POS.new",
             InjectedFault{1, Fault::DeviceErrorOnSuccess, platform::device_error::kDriveNotReady},
             71}),
-    [](const ::testing::TestParamInfo<LeftOverCase>& info) {
-      return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<LeftOverCase>& test) {
+      return std::string(test.param.name);
     });
 
 }  // namespace

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true, 75},
         CheckCase{"bulletinInReadOnlyDirectory", configNaming("toss.log", "ro/bulletin.bbs"),
                   readOnlyDirectory, true, 75}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // What the real file system says, in the words of the bulletin's own step.
 TEST(CheckOption, SaysWhyAMissingBulletinCannotBeCreated) {

@@ -109,9 +109,9 @@ TEST_P(ClosedDescriptors, LeaveTheBulletinAsTheRunWithAllOpenAndPutTheReportInNo
 INSTANTIATE_TEST_SUITE_P(EveryCombination, ClosedDescriptors,
                          ::testing::Combine(::testing::Range(0, kEveryClosedSet),
                                             ::testing::ValuesIn(kCases)),
-                         [](const auto& info) {
-                           return nameOf(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
+                         [](const auto& test) {
+                           return nameOf(std::get<0>(test.param)) + "_" +
+                                  std::get<1>(test.param).name;
                          });
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_P(FullDisk, InTheImportedItemOfARowGives61At1757) {
 INSTANTIATE_TEST_SUITE_P(Limits, FullDisk,
                          ::testing::Values(LimitCase{"acrossTheLimit", 5},
                                            LimitCase{"atTheLimit", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A quota is a full disk too: the write that reaches it is refused as ENOSPC, EFBIG or EDQUOT
 // alike, each made to fail here by strace at the run's first write, the start line's text.

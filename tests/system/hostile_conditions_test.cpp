@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A link the sysop made on purpose.
                       PlantedCase{"runnersOwnLinkAsTheBulletin", runnersOwnLink, "toss.log",
                                   "shared/bullet5.bbs", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A loop device that no file backs: a disk with nothing on it, so a run that wrongly wrote to it
 // would harm nothing. The control device hands out a free one, making it when there is none.
@@ -496,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Error 15 at pgm-ctr: 629"},
         BadInputCase{"nulBytes", kExampleConfig,
                      "Net\0mail     3\0\r\n\0\0\0\r\n*\0\r\nQuillex Sta\0\r\n"s, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace parmoden::testing

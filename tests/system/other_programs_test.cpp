@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OutsideLineCase{"ctrlZAtTheEnd", kOldBulletin + "\x1a", kOldBulletin},
                       OutsideLineCase{"oldBytesBehindTheCtrlZ", kOldBulletin + "\x1aold tail",
                                       kOldBulletin}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // logrotate's copytruncate: the copy keeps the lines so far, the emptied bulletin gets the rest,
 // with no gap of NUL bytes where the old ones were.
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HolderCase{"flock", OtherLock::Flock}, HolderCase{"fcntl", OtherLock::Fcntl},
                       HolderCase{"lockf", OtherLock::Lockf},
                       HolderCase{"openFileDescription", OtherLock::OpenFileDescription}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Blocks until a program opens the file.
 class OpenWatch {
@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Not the file it waited for, but the one it cannot write: nothing goes into the old one.
         RotationCase{"newFileTheRunMayNotWrite", true, "", kReadOnly, true,
                      "Error 75 at pgm-ctr: 575"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace parmoden::testing

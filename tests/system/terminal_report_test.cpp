@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                    clearedScreen() + std::string(kLightGreyOnBlack) +
                        "\r\nError 53 at pgm-ctr: 265\r\n" + std::string(kResetAttributes),
                    "", 53}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 template <typename Condition>
 bool waitFor(Condition condition) {

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "Error 54 at pgm-ctr: 575", ""},
                       RunCase{"wildcardInBulletinPath", configNaming("toss.log", "bull*.bbs"),
                               "Error 64 at pgm-ctr: 575", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(WholeRun, ExampleDirectoryGivesTheExpectedBulletin) {
   TemporaryDirectory dir;
