@@ -160,16 +160,16 @@ template <typename T>
 struct [[nodiscard]] OsResult : OsOutcome {
   T value{};
 
-  static OsResult success(T value = T{}) {
+  static OsResult success(T given = T{}) {
     OsResult result;
-    result.value = value;
+    result.value = given;
     return result;
   }
-  static OsResult refusal(int osError, SystemCause cause = {}) {
+  static OsResult refusal(int code, SystemCause why = {}) {
     OsResult result;
     result.failed = true;
-    result.osError = static_cast<std::uint8_t>(osError);
-    result.cause = cause;
+    result.osError = static_cast<std::uint8_t>(code);
+    result.cause = why;
     return result;
   }
   // The same refusal or device error for a call that gives back something else.

@@ -9,13 +9,14 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 
 #include "platform/retry_interrupted.h"
 
 namespace parmoden::platform {
 namespace {
 
-constexpr int kStandardCount = 3;
+constexpr std::size_t kStandardCount = 3;
 
 int openRetrying(const char* path, int flags) {
   return retryInterrupted([&] { return ::open(path, flags | O_NOCTTY); });
@@ -45,9 +46,8 @@ void occupyClosedStandardDescriptors() {
   // One call for the three, so a run pays one call: a closed descriptor answers POLLNVAL, and a
   // timeout of 0 never waits.
   std::array<pollfd, kStandardCount> standard{};
-  for (int descriptor = 0; descriptor < kStandardCount; ++descriptor) {
-    standard[descriptor].fd = descriptor;
-  }
+  int descriptor = STDIN_FILENO;
+  for (pollfd& entry : standard) entry.fd = descriptor++;
   int polled = retryInterrupted([&] { return ::poll(standard.data(), standard.size(), 0); });
   for (const pollfd& entry : standard) {
     // Only a limit of fewer than three open files, or no memory, refuses the poll: then each is

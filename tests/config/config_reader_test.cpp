@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"longestValue", repeated('v', 32750), 1, {repeated('v', 32750)}, 0},
         ValueCase{"tooLongValue", repeated('v', 32751), 1, {}, 15},
         ValueCase{"tooLongQuotedValue", "\"" + repeated('v', 32751) + "\"", 1, {}, 15}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct LoadOutcome {
   BulletinConfig config;

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"line257", repeated('a', 257) + "\r\n" + "b", {repeated('a', 257), "b"}},
         LogCase{"longestLine", repeated('a', 32750), {repeated('a', 32750)}},
         linesPastALargeBlock()),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // In a large block such a line lies whole, and is refused all the same.
 TEST(LogReader, LineOfMoreThan32750BytesFailsWith15) {
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, LogOpenFailures,
                                            OpenFailure{"screen", "SCRN:", 54},
                                            OpenFailure{"console", "cons:", 54},
                                            OpenFailure{"blockDevice", "/dev/sdb", 54}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(LogReader, KeyboardOpensButItsEndTestFailsWith54) {
   MemoryFileSystem files;

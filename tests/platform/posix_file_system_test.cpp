@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LockHeldElsewhere,
                                            OtherLockCase{"lockf", OtherLock::Lockf, "fcntl"},
                                            OtherLockCase{"openFileDescription",
                                                          OtherLock::OpenFileDescription, "fcntl"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A process's record lock would go with the close of any of its descriptors of the file.
 TEST(PosixFileSystem, LockOutlastsTheCloseOfAnotherDescriptorOfTheFile) {
@@ -489,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, DirectWriteOf,
                                            DirectWriteCase{"FullDisk", "/dev/full", false, false},
                                            DirectWriteCase{"ReadOnlyHandle", "b.bbs", true, false},
                                            DirectWriteCase{"ClosedHandle", "b.bbs", false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PosixFileSystem, TellsDevicesPipesAndWaitingInput) {
   TemporaryDirectory dir;

@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                    return d.shared() / "bullet5.bbs";
                  },
                  kAllowed, kAllowed}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The open refuses a directory for writing by itself, as it always did.
 TEST(SharedDirectoryRules, LeaveADirectoryToTheOpen) {

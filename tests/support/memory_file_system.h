@@ -52,8 +52,12 @@ enum class CallKind {
 
 // One call of the file services, as a test wants to see it.
 struct Call {
-  Call(CallKind kind, std::string path = {}, std::string bytes = {}, std::string file = {})
-      : kind(kind), path(std::move(path)), bytes(std::move(bytes)), file(std::move(file)) {}
+  Call(CallKind callKind, std::string callPath = {}, std::string written = {},
+       std::string fileActedOn = {})
+      : kind(callKind),
+        path(std::move(callPath)),
+        bytes(std::move(written)),
+        file(std::move(fileActedOn)) {}
 
   CallKind kind;
   std::string path;   // of the opens, creations, probes and path checks

@@ -23,12 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 
-const std::string kColours = kExampleColours;
 const std::string kLog = "Quillex Started at 21:05:33 on 03-14-96\r\nNetmail\r\n";
-
-std::string config(const std::string& logPath, const std::string& bulletinPath) {
-  return logPath + "\r\n" + bulletinPath + "\r\n" + kColours;
-}
 
 // Every path under the directory with its type, permissions and contents.
 std::map<std::string, std::string> snapshot(const fs::path& directory) {
@@ -136,27 +131,29 @@ TEST_P(CheckOption, ChangesNothingAndExitsWithTheStatusOfTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckOption,
     ::testing::Values(
-        CheckCase{"normal", config("toss.log", "bulletin.bbs"), nothingMore, false, 0},
-        CheckCase{"existingBulletin", config("toss.log", "bulletin.bbs"), existingBulletin, false,
-                  0},
+        CheckCase{"normal", configNaming("toss.log", "bulletin.bbs"), nothingMore, false, 0},
+        CheckCase{"existingBulletin", configNaming("toss.log", "bulletin.bbs"), existingBulletin,
+                  false, 0},
         CheckCase{"noConfig", std::nullopt, nothingMore, false, 53},
         CheckCase{"lfLineEnds", "toss.log\nbulletin.bbs\n9\n", nothingMore, false, 62},
-        CheckCase{"missingLog", config("none.log", "bulletin.bbs"), nothingMore, false, 53},
-        CheckCase{"logIsADirectory", config("adir", "bulletin.bbs"), nothingMore, false, 75},
-        CheckCase{"logIsASocket", config("toss.sock", "bulletin.bbs"), socketAsLog, false, 71},
-        CheckCase{"unreadableLog", config("toss.log", "bulletin.bbs"), unreadableLog, true, 75},
-        CheckCase{"bulletinInMissingDirectory", config("toss.log", "nodir/bulletin.bbs"),
-                  nothingMore, false, 76},
-        CheckCase{"bulletinIsADirectory", config("toss.log", "adir"), nothingMore, false, 75},
-        CheckCase{"bulletinIsACharacterDevice", config("toss.log", "/dev/null"), nothingMore, false,
-                  54},
-        CheckCase{"bulletinIsADanglingLink", config("toss.log", "bulletin.bbs"),
-                  danglingLinkAsBulletin, false, 75},
-        CheckCase{"readOnlyBulletin", config("toss.log", "bulletin.bbs"), readOnlyBulletin, true,
+        CheckCase{"missingLog", configNaming("none.log", "bulletin.bbs"), nothingMore, false, 53},
+        CheckCase{"logIsADirectory", configNaming("adir", "bulletin.bbs"), nothingMore, false, 75},
+        CheckCase{"logIsASocket", configNaming("toss.sock", "bulletin.bbs"), socketAsLog, false,
+                  71},
+        CheckCase{"unreadableLog", configNaming("toss.log", "bulletin.bbs"), unreadableLog, true,
                   75},
-        CheckCase{"bulletinInReadOnlyDirectory", config("toss.log", "ro/bulletin.bbs"),
+        CheckCase{"bulletinInMissingDirectory", configNaming("toss.log", "nodir/bulletin.bbs"),
+                  nothingMore, false, 76},
+        CheckCase{"bulletinIsADirectory", configNaming("toss.log", "adir"), nothingMore, false, 75},
+        CheckCase{"bulletinIsACharacterDevice", configNaming("toss.log", "/dev/null"), nothingMore,
+                  false, 54},
+        CheckCase{"bulletinIsADanglingLink", configNaming("toss.log", "bulletin.bbs"),
+                  danglingLinkAsBulletin, false, 75},
+        CheckCase{"readOnlyBulletin", configNaming("toss.log", "bulletin.bbs"), readOnlyBulletin,
+                  true, 75},
+        CheckCase{"bulletinInReadOnlyDirectory", configNaming("toss.log", "ro/bulletin.bbs"),
                   readOnlyDirectory, true, 75}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // What the real file system says, in the words of the bulletin's own step.
 TEST(CheckOption, SaysWhyTheBulletinCannotBeCreatedOrAppendedToAndWhose) {
@@ -182,7 +179,7 @@ TEST(CheckOption, SaysWhyTheBulletinCannotBeCreatedOrAppendedToAndWhose) {
                              "parmoden runs as nobody (uid 65534, group "}}) {
     if (c.asNobody && ::geteuid() != 0) continue;  // only root can become nobody
     TemporaryDirectory dir;
-    CheckCase prepared{c.name, config("toss.log", c.bulletinPath), c.prepare, c.asNobody, 75};
+    CheckCase prepared{c.name, configNaming("toss.log", c.bulletinPath), c.prepare, c.asNobody, 75};
     prepareDirectory(dir.path(), prepared);
     ChildOutcome check = runChild(options(dir.path(), prepared, {"--check"}));
     EXPECT_EQ(check.exitStatus, 75) << c.name;
@@ -198,7 +195,7 @@ TEST(CheckOption, NamesTheFilesThatAreThereForPathsWrittenAsOnDos) {
   fs::create_directories(dir / "QX");
   writeFile(dir / "QX" / "QX.LOG", kLog);
   writeFile(dir / "BLT1", "Old news\r\n");
-  writeFile(dir / "PARMODEN.CFG", config("qx/qx.log", "C:\\PCB\\GEN\\BLT1"));
+  writeFile(dir / "PARMODEN.CFG", configNaming("qx/qx.log", "C:\\PCB\\GEN\\BLT1"));
   ChildOutcome check = runChild(ChildOptions{dir.path(), {"--check"}, {}, {}});
   EXPECT_EQ(check.exitStatus, 76);  // no directory "qx"
   EXPECT_NE(check.standardOutput.find("There is \"QX/QX.LOG\", but names are case-sensitive"),
@@ -207,7 +204,7 @@ TEST(CheckOption, NamesTheFilesThatAreThereForPathsWrittenAsOnDos) {
   EXPECT_NE(check.standardOutput.find("\"C:\\PCB\\GEN\\BLT1\" is written as on DOS"),
             std::string::npos);
 
-  writeFile(dir / "PARMODEN.CFG", config("QX/QX.LOG", "blt1"));
+  writeFile(dir / "PARMODEN.CFG", configNaming("QX/QX.LOG", "blt1"));
   check = runChild(ChildOptions{dir.path(), {"--check"}, {}, {}});
   EXPECT_EQ(check.exitStatus, 1);
   EXPECT_NE(check.standardOutput.find("\"blt1\" names no file, but \"BLT1\" differs from it "
@@ -219,13 +216,13 @@ TEST(CheckOption, NamesTheFilesThatAreThereForPathsWrittenAsOnDos) {
 // Configurations whose run goes through but writes a wrong bulletin: a script that runs
 // "parmoden --check || ..." must see them.
 TEST(CheckOption, WarningsGiveExitStatusOneWhileTheRunExitsZero) {
-  const std::string colours = kColours.substr(3);  // the twelve colours after the first
+  const std::string colours = kExampleColours.substr(3);  // the twelve colours after the first
   for (const auto& [name, configFile, log] :
        std::vector<std::tuple<std::string, std::string, std::string>>{
            {"lowerCaseColour", "toss.log\r\nbulletin.bbs\r\ne\r\n" + colours, kLog},
            {"twoDigitColour", "toss.log\r\nbulletin.bbs\r\n09\r\n" + colours, kLog},
-           {"commaInBulletinPath", "toss.log\r\nbul,5.bbs\r\n" + kColours, kLog},
-           {"logWithLfLineEnds", config("toss.log", "bulletin.bbs"),
+           {"commaInBulletinPath", "toss.log\r\nbul,5.bbs\r\n" + kExampleColours, kLog},
+           {"logWithLfLineEnds", configNaming("toss.log", "bulletin.bbs"),
             "Quillex Started at 21:05:33 on 03-14-96\nNetmail\n"}}) {
     TemporaryDirectory dir;
     writeFile(dir / "PARMODEN.CFG", configFile);
@@ -260,7 +257,7 @@ TEST(CheckOption, NamedPipeAsTheLogOrTheConfigurationGetsAWarningAndNoWait) {
              {"PARMODEN.CFG is a named pipe, which a check does not open: a run waits in its "
               "opening (at 265), with no time limit"}}}) {
     TemporaryDirectory dir;
-    writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
+    writeFile(dir / "PARMODEN.CFG", configNaming("toss.log", "bulletin.bbs"));
     writeFile(dir / "toss.log", kLog);
     fs::remove(dir / c.pipe);
     ASSERT_EQ(::mkfifo((dir / c.pipe).c_str(), 0600), 0);
@@ -324,7 +321,7 @@ void prepareMailAndText(const fs::path& root, const LaterStepCase& c) {
   const fs::path text = root / "text";
   fs::create_directories(mail);
   fs::create_directories(text);
-  writeFile(mail / "PARMODEN.CFG", config("toss.log", "../text/bulletin.bbs"));
+  writeFile(mail / "PARMODEN.CFG", configNaming("toss.log", "../text/bulletin.bbs"));
   writeFile(mail / "toss.log", kLog);
   writeFile(text / "bulletin.bbs", kOlderRun);
   fs::permissions(root, fs::perms::all);
@@ -447,7 +444,7 @@ TEST(CheckOption, ANameOrAPathTooLongIsSaidToBeSo) {
     TemporaryDirectory dir;
     fs::create_directory(dir / "adir");
     fs::create_symlink(".", dir / "adir" / "adir");
-    writeFile(dir / "PARMODEN.CFG", config(logPath, "bulletin.bbs"));
+    writeFile(dir / "PARMODEN.CFG", configNaming(logPath, "bulletin.bbs"));
     ChildOutcome check = runChild(ChildOptions{dir.path(), {"--check"}, {}, {}});
     ChildOutcome run = runChild(inDirectory(dir.path()));
     EXPECT_EQ(run.exitStatus, 76) << logPath.size();
@@ -477,7 +474,7 @@ TEST(CommandLine, OtherArgumentsGiveThePlainRun) {
   TemporaryDirectory plain;
   TemporaryDirectory withNode;
   for (const TemporaryDirectory* dir : {&plain, &withNode}) {
-    writeFile(*dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
+    writeFile(*dir / "PARMODEN.CFG", configNaming("toss.log", "bulletin.bbs"));
     writeFile(*dir / "toss.log", kLog);
   }
   EXPECT_EQ(runChild(inDirectory(plain.path())).exitStatus, 0);
@@ -510,7 +507,7 @@ TEST(CommandLine, UnknownOptionIsNamedOnStandardErrorWithTheUsageAndOpensNothing
            {{"--keep-runs", "3", "--keep-runs", "99999999999999999999"}, kTooLarge},
            {{"--keep-runs=99999999999999999999"}, kTooLarge}}) {
     TemporaryDirectory dir;
-    writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
+    writeFile(dir / "PARMODEN.CFG", configNaming("toss.log", "bulletin.bbs"));
     writeFile(dir / "toss.log", kLog);
     ChildOutcome outcome = runChild(ChildOptions{dir.path(), arguments, {}, {}});
     EXPECT_EQ(outcome.exitStatus, 2) << arguments.back();

@@ -224,6 +224,18 @@ ChildOutcome runChild(const ChildOptions& options, const std::string& givenProgr
   return outcome;
 }
 
+std::string bulletinOf(const std::string& log) {
+  TemporaryDirectory dir;
+  writeFile(dir / "PARMODEN.CFG", kExampleConfig);
+  writeFile(dir / "toss.log", log);
+  ChildOutcome run = runChild(inDirectory(dir.path()));
+  if (run.exitStatus != 0) {
+    throw std::runtime_error("a run alone ended with " + std::to_string(run.exitStatus) + ": " +
+                             run.standardError);
+  }
+  return readFile(dir / "bulletin.bbs");
+}
+
 std::optional<std::string> whyUserCannotRunIn(const std::filesystem::path& directory, uid_t user) {
   ChildOptions probe = inDirectory(directory);
   probe.userId = user;

@@ -48,6 +48,14 @@ inline constexpr unsigned kDefaultHangGuardSeconds = 120;
 inline const std::string kExampleColours =
     "9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
 
+// A PARMODEN.CFG that names the log and the bulletin, with the example's colours.
+inline std::string configNaming(const std::string& logPath, const std::string& bulletinPath) {
+  return logPath + "\r\n" + bulletinPath + "\r\n" + kExampleColours;
+}
+
+// The configuration most tests run under: toss.log into bulletin.bbs.
+inline const std::string kExampleConfig = configNaming("toss.log", "bulletin.bbs");
+
 struct ChildOptions {
   std::filesystem::path directory;
   std::vector<std::string> arguments;
@@ -66,9 +74,11 @@ struct ChildOptions {
   std::vector<int> closedDescriptors = {};
 };
 
-inline ChildOptions inDirectory(const std::filesystem::path& directory) {
+inline ChildOptions inDirectory(const std::filesystem::path& directory,
+                                unsigned hangGuardSeconds = kDefaultHangGuardSeconds) {
   ChildOptions options;
   options.directory = directory;
+  options.hangGuardSeconds = hangGuardSeconds;
   return options;
 }
 
@@ -83,6 +93,10 @@ struct ChildOutcome {
 // Runs a program (by default the built parmoden) in the given directory, without a controlling
 // terminal, with standard input from /dev/null.
 ChildOutcome runChild(const ChildOptions& options, const std::string& program = PARMODEN_BINARY);
+
+// What a run in a directory of its own appends for this log to an empty bulletin, under
+// kExampleConfig; a run that fails throws, naming its exit status and report.
+std::string bulletinOf(const std::string& log);
 
 // Only root ignores the permission bits, so a file a run may not write needs another user; as root
 // the program runs as this one, which has no account of its own.

@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kColours = kExampleColours;
-const std::string kConfig = "toss.log\r\nbulletin.bbs\r\n" + kColours;
 const std::string kOldBulletin = "Old news\r\n\x1a";  // with its end marker
 const std::string kSeparator = "@X07@X09" + std::string(75, '*') + "\r\n";
 const std::string kRow =
@@ -42,17 +40,17 @@ struct DescriptorCase {
 };
 
 const DescriptorCase kCases[] = {
-    {"normalRun", kConfig, "*\r\nNetmail\r\n", kOldBulletin, "",
+    {"normalRun", kExampleConfig, "*\r\nNetmail\r\n", kOldBulletin, "",
      "Old news\r\n" + kSeparator + kRow},
     // The configuration is still open when the report is written.
     {"failureBeforeTheBulletinIsOpened", "toss.log\r\nbulletin.bbs\r\n1\r\n2\r\n3\r\n4\r\n",
      "*\r\n", kOldBulletin, "Error 62 at pgm-ctr: 377", kOldBulletin},
     // The bulletin is open, nothing written yet: its end marker stays.
-    {"failureAfterTheBulletinIsOpened", "KYBD:\r\nbulletin.bbs\r\n" + kColours, "*\r\n",
+    {"failureAfterTheBulletinIsOpened", configNaming("KYBD:", "bulletin.bbs"), "*\r\n",
      kOldBulletin, "Error 54 at pgm-ctr: 582", kOldBulletin},
-    {"failureAfterALineIsWritten", kConfig, "*\r\n" + kTooLongLine, kOldBulletin,
+    {"failureAfterALineIsWritten", kExampleConfig, "*\r\n" + kTooLongLine, kOldBulletin,
      "Error 15 at pgm-ctr: 629", "Old news\r\n" + kSeparator},
-    {"failureAfterTheBulletinIsCreated", kConfig, "*\r\n" + kTooLongLine, std::nullopt,
+    {"failureAfterTheBulletinIsCreated", kExampleConfig, "*\r\n" + kTooLongLine, std::nullopt,
      "Error 15 at pgm-ctr: 629", kSeparator},
 };
 
@@ -94,8 +92,7 @@ TEST_P(ClosedDescriptors, LeaveTheBulletinAsTheRunWithAllOpenAndPutTheReportInNo
   if (run.oldBulletin) writeFile(dir / "bulletin.bbs", *run.oldBulletin);
   std::map<std::string, std::string> expected = contentsOf(dir.path());
   expected["bulletin.bbs"] = run.bulletin;
-  ChildOptions options = inDirectory(dir.path());
-  options.hangGuardSeconds = kHangGuardSeconds;
+  ChildOptions options = inDirectory(dir.path(), kHangGuardSeconds);
   options.closedDescriptors = descriptorsIn(closed);
 
   ChildOutcome outcome = runChild(options);
@@ -112,9 +109,9 @@ TEST_P(ClosedDescriptors, LeaveTheBulletinAsTheRunWithAllOpenAndPutTheReportInNo
 INSTANTIATE_TEST_SUITE_P(EveryCombination, ClosedDescriptors,
                          ::testing::Combine(::testing::Range(0, kEveryClosedSet),
                                             ::testing::ValuesIn(kCases)),
-                         [](const auto& info) {
-                           return nameOf(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
+                         [](const auto& test) {
+                           return nameOf(std::get<0>(test.param)) + "_" +
+                                  std::get<1>(test.param).name;
                          });
 
 }  // namespace

@@ -25,8 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kColours = kExampleColours;
-const std::string kConfig = "toss.log\r\nbulletin.bbs\r\n" + kColours;
 const std::string kOldBulletin =
     "Old news\r\n\x1a"
     "old tail bytes";
@@ -45,7 +43,7 @@ std::string longLog(int rows) {
 }
 
 void prepare(const TemporaryDirectory& dir, const std::string& log) {
-  writeFile(dir / "PARMODEN.CFG", kConfig);
+  writeFile(dir / "PARMODEN.CFG", kExampleConfig);
   writeFile(dir / "toss.log", log);
   writeFile(dir / "bulletin.bbs", kOldBulletin);
 }
@@ -78,7 +76,6 @@ bool waitUntilAppending(pid_t child, const fs::path& bulletin) {
 ChildOptions exactlyOnceIn(const fs::path& directory) {
   ChildOptions options = inDirectory(directory);
   options.arguments = {"--exactly-once"};
-  options.hangGuardSeconds = 120;
   return options;
 }
 
@@ -133,7 +130,7 @@ TEST(ExactlyOnceKill, AnotherConfigurationsTrimWaitsForTheKilledRunsPutBack) {
   prepare(dir, log);
   writeFile(dir / "bulletin.bbs", earlier);
   fs::create_directory(dir / "b");
-  writeFile(dir / "b" / "PARMODEN.CFG", "toss.log\r\n../bulletin.bbs\r\n" + kColours);
+  writeFile(dir / "b" / "PARMODEN.CFG", configNaming("toss.log", "../bulletin.bbs"));
   writeFile(dir / "b" / "toss.log", "Conference B                          12         4    0\r\n");
   pid_t run = startRun(dir.path());
   ASSERT_TRUE(waitUntilAppending(run, dir / "bulletin.bbs"));
@@ -266,8 +263,7 @@ TEST(ExactlyOnceNeighbours, AJournalAnotherUserLeftInASharedDirectoryIsRefused) 
   const fs::path shared = dir / "shared";
   fs::create_directory(shared);
   fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
-  writeFile(dir / "PARMODEN.CFG",
-            "toss.log\r\n" + (shared / "bulletin.bbs").string() + "\r\n" + kColours);
+  writeFile(dir / "PARMODEN.CFG", configNaming("toss.log", (shared / "bulletin.bbs").string()));
   writeFile(dir / "toss.log", longLog(5));
   writeFile(shared / "bulletin.bbs", kOldBulletin);
   struct stat bulletin {};
@@ -334,7 +330,7 @@ TEST(ExactlyOnceNeighbours, ARecordAnotherUserLeftInASharedDirectoryIsRefused) {
   const fs::path dir = top / "shared";
   fs::create_directory(dir);
   fs::permissions(dir, fs::perms::all | fs::perms::sticky_bit);
-  writeFile(dir / "PARMODEN.CFG", kConfig);
+  writeFile(dir / "PARMODEN.CFG", kExampleConfig);
   writeFile(dir / "toss.log", longLog(5));
   writeFile(dir / "bulletin.bbs", kOldBulletin);
   ASSERT_EQ(runChild(exactlyOnceIn(dir)).exitStatus, 0);

@@ -14,8 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kConfig =
-    "toss.log\r\nb.bbs\r\n9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
 const std::string kLog =
     "Quillex Started at 21:05:33 on 03-14-96\r\n"
     "Local Sysop Chat                                12         4         0\r\n";
@@ -35,7 +33,7 @@ class FullDisk : public ::testing::TestWithParam<LimitCase> {};
 // Both are a disk that took fewer bytes than asked.
 TEST_P(FullDisk, InTheImportedItemOfARowGives61At1757) {
   TemporaryDirectory dir;
-  writeFile(dir / "PARMODEN.CFG", kConfig);
+  writeFile(dir / "PARMODEN.CFG", kExampleConfig);
   writeFile(dir / "toss.log", kLog);
   const std::string whole = kStartBulletinLine + kRowUpToImported + kRowFromImported;
   const std::size_t limit =
@@ -48,13 +46,13 @@ TEST_P(FullDisk, InTheImportedItemOfARowGives61At1757) {
   EXPECT_EQ(outcome.standardError, "Error 61 at pgm-ctr: 1757\n");
   EXPECT_EQ(outcome.standardOutput, "");
   EXPECT_EQ(outcome.exitStatus, 61);
-  EXPECT_EQ(readFile(dir / "b.bbs"), whole.substr(0, limit));
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"), whole.substr(0, limit));
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, FullDisk,
                          ::testing::Values(LimitCase{"acrossTheLimit", 5},
                                            LimitCase{"atTheLimit", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A quota is a full disk too: the write that reaches it is refused as ENOSPC, EFBIG or EDQUOT
 // alike, each made to fail here by strace at the run's first write, the start line's text.
@@ -68,7 +66,7 @@ TEST(FullDisk, EveryRefusalOfAFullDiskGives61) {
   for (const char* error : {"ENOSPC", "EFBIG", "EDQUOT"}) {
     SCOPED_TRACE(error);
     TemporaryDirectory dir;
-    writeFile(dir / "PARMODEN.CFG", kConfig);
+    writeFile(dir / "PARMODEN.CFG", kExampleConfig);
     writeFile(dir / "toss.log", kLog);
     ChildOptions options = inDirectory(dir.path());
     options.arguments = {"-qq",
@@ -82,7 +80,7 @@ TEST(FullDisk, EveryRefusalOfAFullDiskGives61) {
     ChildOutcome outcome = runChild(options, strace.string());
     EXPECT_EQ(outcome.standardError, "Error 61 at pgm-ctr: 1066\n");
     EXPECT_EQ(outcome.exitStatus, 61);
-    EXPECT_EQ(readFile(dir / "b.bbs"), "");
+    EXPECT_EQ(readFile(dir / "bulletin.bbs"), "");
   }
 }
 

@@ -31,19 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-const std::string kColours = kExampleColours;
-const std::string kConfig = "toss.log\r\nbulletin.bbs\r\n" + kColours;
 const std::string kOldBulletin = "Old news\r\n";
-constexpr unsigned kHangGuardSeconds = 120;
-
-ChildOptions guardedIn(const fs::path& directory) {
-  ChildOptions options = inDirectory(directory);
-  options.hangGuardSeconds = kHangGuardSeconds;
-  return options;
-}
 
 ChildOptions measuredIn(const fs::path& directory) {
-  ChildOptions options = guardedIn(directory);
+  ChildOptions options = inDirectory(directory);
   options.peakMemoryOfProgramAlone = true;
   return options;
 }
@@ -60,23 +51,14 @@ std::size_t countOf(const std::string& bytes, std::string_view what) {
   return count;
 }
 
-// The bulletin that a run in a fresh directory appends for this log to an empty bulletin.
-std::string bulletinOf(const std::string& log) {
-  TemporaryDirectory dir;
-  writeFile(dir / "PARMODEN.CFG", kConfig);
-  writeFile(dir / "toss.log", log);
-  EXPECT_EQ(runChild(guardedIn(dir.path())).exitStatus, 0);
-  return readFile(dir / "bulletin.bbs");
-}
-
 TEST(HostileConditions, ReadOnlyBulletinGives75At575AlsoForTheSuperUser) {
   TemporaryDirectory dir;
-  writeFile(dir / "PARMODEN.CFG", kConfig);
+  writeFile(dir / "PARMODEN.CFG", kExampleConfig);
   writeFile(dir / "toss.log", exampleLog());
   writeFile(dir / "bulletin.bbs", kOldBulletin);
   fs::permissions(dir / "bulletin.bbs",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  ChildOptions options = guardedIn(dir.path());
+  ChildOptions options = inDirectory(dir.path());
   if (::geteuid() == 0) {
     fs::permissions(dir.path(),
                     fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
@@ -167,10 +149,10 @@ TEST_P(PlantedInASharedDirectory, IsNotUsedAsRootOrAsAnOrdinaryUser) {
     writeFile(dir / "private.txt", kPrivateText);
     ASSERT_EQ(::chmod((dir / "private.txt").c_str(), 0600), 0);
     ASSERT_EQ(::chown((dir / "private.txt").c_str(), runner, runner), 0);
-    writeFile(dir / "PARMODEN.CFG", c.logPath + "\r\n" + c.bulletinPath + "\r\n" + kColours);
+    writeFile(dir / "PARMODEN.CFG", configNaming(c.logPath, c.bulletinPath));
     writeFile(dir / "toss.log", exampleLog());
     c.plant(Planted{dir / "shared", dir / "private.txt", runner});
-    ChildOptions options = guardedIn(dir.path());
+    ChildOptions options = inDirectory(dir.path());
     if (runner != 0) {
       if (auto reason = whyUserCannotRunIn(dir.path(), runner)) GTEST_SKIP() << *reason;
       options.userId = runner;
@@ -217,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A link the sysop made on purpose.
                       PlantedCase{"runnersOwnLinkAsTheBulletin", runnersOwnLink, "toss.log",
                                   "shared/bullet5.bbs", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A loop device that no file backs: a disk with nothing on it, so a run that wrongly wrote to it
 // would harm nothing. The control device hands out a free one, making it when there is none.
@@ -256,12 +238,12 @@ TEST(HostileConditions, DiskAsTheBulletinOrTheLogGives54) {
     for (std::optional<uid_t> user : {std::optional<uid_t>(), std::optional(kUnprivilegedUser)}) {
       SCOPED_TRACE(std::string(c.name) + (user ? " as an ordinary user" : " as root"));
       TemporaryDirectory dir;
-      writeFile(dir / "PARMODEN.CFG", c.logPath + "\r\n" + c.bulletinPath + "\r\n" + kColours);
+      writeFile(dir / "PARMODEN.CFG", configNaming(c.logPath, c.bulletinPath));
       writeFile(dir / "toss.log", exampleLog());
       ASSERT_EQ(::mknod((dir / "disk").c_str(), S_IFBLK | 0666, *disk), 0);
       ASSERT_EQ(::chmod((dir / "disk").c_str(), 0666), 0);
       if (!opensForWriting(dir / "disk")) GTEST_SKIP() << "loop devices cannot be opened here";
-      ChildOptions options = guardedIn(dir.path());
+      ChildOptions options = inDirectory(dir.path());
       if (user) {
         fs::permissions(dir.path(), fs::perms::all);
         if (auto reason = whyUserCannotRunIn(dir.path(), *user)) GTEST_SKIP() << *reason;
@@ -291,9 +273,9 @@ TEST(HostileConditions, DeviceWithNothingToReadIsAnEmptyLog) {
   ASSERT_EQ(::openpty(&terminal, &user, terminalName, nullptr, nullptr), 0);
   for (const std::string& device : {std::string("/dev/null"), std::string(terminalName)}) {
     TemporaryDirectory dir;
-    writeFile(dir / "PARMODEN.CFG", device + "\r\nbulletin.bbs\r\n" + kColours);
+    writeFile(dir / "PARMODEN.CFG", configNaming(device, "bulletin.bbs"));
 
-    ChildOutcome outcome = runChild(guardedIn(dir.path()));
+    ChildOutcome outcome = runChild(inDirectory(dir.path()));
 
     EXPECT_EQ(outcome.standardError, "") << device;
     EXPECT_EQ(outcome.exitStatus, 0) << device;
@@ -309,9 +291,9 @@ TEST(HostileConditions, DeviceWithNothingToReadIsAnEmptyLog) {
 TEST(HostileConditions, FileSizeLimitAtALineEndIsAFullDiskNotTheEndOfTheProgram) {
   const std::string separatorLine = "@X07@X09" + std::string(75, '*') + "\r\n";
   TemporaryDirectory dir;
-  writeFile(dir / "PARMODEN.CFG", kConfig);
+  writeFile(dir / "PARMODEN.CFG", kExampleConfig);
   writeFile(dir / "toss.log", exampleLog());
-  ChildOptions options = guardedIn(dir.path());
+  ChildOptions options = inDirectory(dir.path());
   options.fileSizeLimit = separatorLine.size();
 
   ChildOutcome outcome = runChild(options);
@@ -350,12 +332,12 @@ TEST(HostileConditions, ReportIntoAClosedPipeStillEndsTheRunWithItsNumber) {
 TEST(HostileConditions, LogInANamedPipeIsReadWholeAsFromAFile) {
   const std::string log = exampleLog();
   TemporaryDirectory dir;
-  writeFile(dir / "PARMODEN.CFG", kConfig);
+  writeFile(dir / "PARMODEN.CFG", kExampleConfig);
   ASSERT_EQ(::mkfifo((dir / "toss.log").c_str(), 0600), 0);
   ChildOutcome outcome;
   {
     PipeFeeder feeder(dir / "toss.log", piecesOf(log), std::chrono::milliseconds(50));
-    outcome = runChild(guardedIn(dir.path()));
+    outcome = runChild(inDirectory(dir.path()));
   }
   EXPECT_EQ(outcome.standardError, "");
   EXPECT_EQ(outcome.exitStatus, 0);
@@ -403,7 +385,7 @@ TEST(HostileConditions, LogOfHundredsOfMegabytesNeedsNoMoreMemoryThanATinyOne) {
   const std::size_t times = kLargeLogBytes / mailRun.size() + 1;
 
   TemporaryDirectory tiny;
-  writeFile(tiny / "PARMODEN.CFG", kConfig);
+  writeFile(tiny / "PARMODEN.CFG", kExampleConfig);
   writeFile(tiny / "toss.log", mailRun);
   ChildOutcome tinyRun = runChild(measuredIn(tiny.path()));
   ASSERT_EQ(tinyRun.exitStatus, 0) << tinyRun.standardError;
@@ -413,7 +395,7 @@ TEST(HostileConditions, LogOfHundredsOfMegabytesNeedsNoMoreMemoryThanATinyOne) {
       << "the process that starts the program is larger than it, so the figures say nothing";
 
   TemporaryDirectory large;
-  writeFile(large / "PARMODEN.CFG", kConfig);
+  writeFile(large / "PARMODEN.CFG", kExampleConfig);
   writeRepeated(large / "toss.log", mailRun, times);
   ChildOutcome largeRun = runChild(measuredIn(large.path()));
 
@@ -470,7 +452,7 @@ TEST_P(BadInput, EndsInANormalRunOrItsNumberedReport) {
   writeFile(dir / "PARMODEN.CFG", GetParam().config);
   writeFile(dir / "toss.log", GetParam().log);
 
-  ChildOutcome outcome = runChild(guardedIn(dir.path()));
+  ChildOutcome outcome = runChild(inDirectory(dir.path()));
 
   ASSERT_EQ(outcome.terminatingSignal, 0) << "ended by a signal";
   EXPECT_EQ(outcome.standardOutput, "");
@@ -504,16 +486,17 @@ INSTANTIATE_TEST_SUITE_P(
                      exampleLog(), "Error 62 at pgm-ctr: 377"},
         BadInputCase{"configurationCutInAQuotedValue", "toss.log\r\n\"bullet", exampleLog(),
                      "Error 62 at pgm-ctr: 309"},
-        BadInputCase{"randomLog", kConfig, randomBytes(1 << 20, 2), ""},
-        BadInputCase{"randomLogWithoutCtrlZ", kConfig, withoutEndMarker(randomBytes(1 << 20, 3)),
+        BadInputCase{"randomLog", kExampleConfig, randomBytes(1 << 20, 2), ""},
+        BadInputCase{"randomLogWithoutCtrlZ", kExampleConfig,
+                     withoutEndMarker(randomBytes(1 << 20, 3)), ""},
+        BadInputCase{"programFileAsLog", kExampleConfig, programFile(), std::nullopt},
+        BadInputCase{"longestLine", kExampleConfig, kNetmail + std::string(32750, 'L') + "\r\n",
                      ""},
-        BadInputCase{"programFileAsLog", kConfig, programFile(), std::nullopt},
-        BadInputCase{"longestLine", kConfig, kNetmail + std::string(32750, 'L') + "\r\n", ""},
-        BadInputCase{"lineTooLong", kConfig, kNetmail + std::string(32751, 'L') + "\r\n",
+        BadInputCase{"lineTooLong", kExampleConfig, kNetmail + std::string(32751, 'L') + "\r\n",
                      "Error 15 at pgm-ctr: 629"},
-        BadInputCase{"nulBytes", kConfig,
+        BadInputCase{"nulBytes", kExampleConfig,
                      "Net\0mail     3\0\r\n\0\0\0\r\n*\0\r\nQuillex Sta\0\r\n"s, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace parmoden::testing

@@ -26,15 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kColours = kExampleColours;
 const std::string kHeader = "@X0FMail runs on this board\r\n\r\n";
 const std::string kNewFileSuffix = "-new";
 constexpr uid_t kOrdinaryUser = 65533;
 constexpr uid_t kOtherUser = 65534;
-
-std::string configNaming(const std::string& bulletin) {
-  return "toss.log\r\n" + bulletin + "\r\n" + kColours;
-}
 
 // One mail run's log, told from the others by its number.
 std::string mailRun(int number, int rows = 3) {
@@ -51,14 +46,13 @@ ChildOptions keepingRuns(const fs::path& directory, int runs, bool exactlyOnce =
   ChildOptions options = inDirectory(directory);
   options.arguments = {"--keep-runs", std::to_string(runs)};
   if (exactlyOnce) options.arguments.push_back("--exactly-once");
-  options.hangGuardSeconds = 120;
   return options;
 }
 
 // What a plain run appends for the log to the bulletin.
 std::string appended(const std::string& log, const std::string& bulletin = "") {
   TemporaryDirectory dir;
-  writeFile(dir / "PARMODEN.CFG", configNaming("bulletin.bbs"));
+  writeFile(dir / "PARMODEN.CFG", configNaming("toss.log", "bulletin.bbs"));
   writeFile(dir / "toss.log", log);
   writeFile(dir / "bulletin.bbs", bulletin);
   EXPECT_EQ(runChild(inDirectory(dir.path())).exitStatus, 0);
@@ -85,7 +79,7 @@ TEST(KeepRunsSystem, ABulletinBehindALinkKeepsItsLinkOwnerGroupAndMode) {
   }
   const struct stat before = statOf(dir / "text" / "bullet5.bbs");
   ASSERT_EQ(::symlink("text/bullet5.bbs", (dir / "bulletin.bbs").c_str()), 0);
-  writeFile(dir / "mail" / "PARMODEN.CFG", configNaming("../bulletin.bbs"));
+  writeFile(dir / "mail" / "PARMODEN.CFG", configNaming("toss.log", "../bulletin.bbs"));
   writeFile(dir / "mail" / "toss.log", mailRun(3));
 
   ChildOutcome outcome = runChild(keepingRuns(dir / "mail", 2));
@@ -110,7 +104,7 @@ TEST(KeepRunsSystem, ABulletinWithAnotherHardLinkIsNotTrimmed) {
   const std::string old = kHeader + appended(mailRun(1) + mailRun(2));
   writeFile(dir / "bulletin.bbs", old);
   ASSERT_EQ(::link((dir / "bulletin.bbs").c_str(), (dir / "bullet5.bbs").c_str()), 0);
-  writeFile(dir / "PARMODEN.CFG", configNaming("bulletin.bbs"));
+  writeFile(dir / "PARMODEN.CFG", configNaming("toss.log", "bulletin.bbs"));
   writeFile(dir / "toss.log", mailRun(3));
 
   ChildOutcome outcome = runChild(keepingRuns(dir.path(), 2, true));
@@ -129,7 +123,7 @@ TEST(KeepRunsSystem, AReaderThatHoldsTheOldBulletinOpenReadsItWhole) {
   TemporaryDirectory dir;
   const std::string old = kHeader + appended(mailRun(1) + mailRun(2));
   writeFile(dir / "bulletin.bbs", old);
-  writeFile(dir / "PARMODEN.CFG", configNaming("bulletin.bbs"));
+  writeFile(dir / "PARMODEN.CFG", configNaming("toss.log", "bulletin.bbs"));
   writeFile(dir / "toss.log", mailRun(3));
   int reader = ::open((dir / "bulletin.bbs").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(reader, 0);
@@ -164,7 +158,7 @@ TEST(KeepRunsSystem, AKillDuringTheTrimLeavesTheOldBulletinAndTheNextRunTrims) {
   for (int trial = 0; trial < 10 && !stopped; ++trial) {
     TemporaryDirectory dir;
     writeFile(dir / "bulletin.bbs", kHeader + oldRuns);
-    writeFile(dir / "PARMODEN.CFG", configNaming("bulletin.bbs"));
+    writeFile(dir / "PARMODEN.CFG", configNaming("toss.log", "bulletin.bbs"));
     writeFile(dir / "toss.log", log);
     const fs::path newFile = dir / ("bulletin.bbs" + kNewFileSuffix);
     pid_t run = startInBackground(dir.path(), {"--exactly-once", "--keep-runs", "1"});
@@ -199,15 +193,14 @@ TEST(KeepRunsSystem, RunsSideBySideKeepEveryRunInsideTheWindow) {
     const fs::path runDir = dir / ("run" + std::to_string(run));
     fs::create_directory(runDir);
     writeFile(runDir / "toss.log", mailRun(run, 400));
-    writeFile(runDir / "PARMODEN.CFG", configNaming(bulletin.string()));
+    writeFile(runDir / "PARMODEN.CFG", configNaming("toss.log", bulletin.string()));
     alone.push_back(appended(mailRun(run, 400)));
     script += "(cd '" + runDir.string() + "' && \"$0\" --keep-runs " + std::to_string(kRuns) +
               "; echo $? > status) & ";
   }
   script += "wait";
-  ChildOptions options = inDirectory(dir.path());
+  ChildOptions options = inDirectory(dir.path(), 300);
   options.arguments = {"-c", script, PARMODEN_BINARY};
-  options.hangGuardSeconds = 300;
   ChildOutcome all = runChild(options, "/bin/sh");
   ASSERT_EQ(all.exitStatus, 0) << all.standardError;
   for (int run = 0; run < kRuns; ++run) {
@@ -239,7 +232,7 @@ TEST(KeepRunsSystem, ABulletinWhoseOwnerTheUserCannotGiveIsNotTrimmed) {
   writeFile(dir / "bulletin.bbs", old);
   ASSERT_EQ(::chmod((dir / "bulletin.bbs").c_str(), 0666), 0);
   ASSERT_EQ(::chown((dir / "bulletin.bbs").c_str(), kOtherUser, kOtherUser), 0);
-  writeFile(dir / "PARMODEN.CFG", configNaming("bulletin.bbs"));
+  writeFile(dir / "PARMODEN.CFG", configNaming("toss.log", "bulletin.bbs"));
   writeFile(dir / "toss.log", mailRun(3));
   ChildOptions options = keepingRuns(dir.path(), 1);
   options.userId = kOrdinaryUser;
@@ -269,7 +262,7 @@ TEST(KeepRunsSystem, ANewFileAnotherUserLeftInASharedDirectoryIsNeverUsed) {
   writeFile(planted, "planted\r\n");
   ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
   ASSERT_EQ(::chown(planted.c_str(), kOtherUser, kOtherUser), 0);
-  writeFile(dir / "PARMODEN.CFG", configNaming((shared / "bulletin.bbs").string()));
+  writeFile(dir / "PARMODEN.CFG", configNaming("toss.log", (shared / "bulletin.bbs").string()));
   writeFile(dir / "toss.log", mailRun(3));
   ChildOptions options = keepingRuns(dir.path(), 1);
   options.userId = kOrdinaryUser;

@@ -31,8 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kColours = kExampleColours;
-const std::string kConfig = "toss.log\r\nbulletin.bbs\r\n" + kColours;
 const std::string kFirstLines = "Quillex Started at 21:05:33 on 03-14-96\r\n" +
                                 std::string(65, '*') + "\r\nToss/Scan Summary:\r\n";
 const std::string kLaterLines =
@@ -41,21 +39,6 @@ const std::string kLaterLines =
     "Quillex Ended at 21:19:02 on 03-14-96\r\n";
 const std::string kOldBulletin = "OLD\r\n";
 constexpr unsigned kGuardSeconds = 60;
-
-ChildOptions guardedIn(const fs::path& directory) {
-  ChildOptions options = inDirectory(directory);
-  options.hangGuardSeconds = kGuardSeconds;
-  return options;
-}
-
-// What a run appends for this log to an empty bulletin.
-std::string bulletinOf(const std::string& log) {
-  TemporaryDirectory dir;
-  writeFile(dir / "PARMODEN.CFG", kConfig);
-  writeFile(dir / "toss.log", log);
-  EXPECT_EQ(runChild(guardedIn(dir.path())).exitStatus, 0);
-  return readFile(dir / "bulletin.bbs");
-}
 
 bool writeAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -145,7 +128,7 @@ class OtherProgram {
 // The log comes through a named pipe, so that another program can act between two of its lines.
 void prepareWithLogPipe(const TemporaryDirectory& dir,
                         const std::optional<std::string>& oldBulletin) {
-  writeFile(dir / "PARMODEN.CFG", kConfig);
+  writeFile(dir / "PARMODEN.CFG", kExampleConfig);
   if (::mkfifo((dir / "toss.log").c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
   if (oldBulletin) writeFile(dir / "bulletin.bbs", *oldBulletin);
 }
@@ -183,7 +166,7 @@ TEST_P(LineAppendedDuringARun, StandsBetweenTwoOfTheRunsLines) {
                          [&] { return appendTo(bulletin, "SYSOP NOTE\n"); });
   });
 
-  ChildOutcome run = runChild(guardedIn(dir.path()));
+  ChildOutcome run = runChild(inDirectory(dir.path(), kGuardSeconds));
 
   EXPECT_EQ(mailer.finish(), 0);
   EXPECT_EQ(run.standardError, "");
@@ -198,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OutsideLineCase{"ctrlZAtTheEnd", kOldBulletin + "\x1a", kOldBulletin},
                       OutsideLineCase{"oldBytesBehindTheCtrlZ", kOldBulletin + "\x1aold tail",
                                       kOldBulletin}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // logrotate's copytruncate: the copy keeps the lines so far, the emptied bulletin gets the rest,
 // with no gap of NUL bytes where the old ones were.
@@ -214,7 +197,7 @@ TEST(OtherPrograms, CopyTruncateDuringARunLeavesTheLaterLinesAtTheStartOfTheEmpt
     });
   });
 
-  ChildOutcome run = runChild(guardedIn(dir.path()));
+  ChildOutcome run = runChild(inDirectory(dir.path(), kGuardSeconds));
 
   EXPECT_EQ(rotation.finish(), 0);
   EXPECT_EQ(run.exitStatus, 0);
@@ -233,7 +216,7 @@ class BulletinLockedByAnotherProgram : public ::testing::TestWithParam<HolderCas
 
 TEST_P(BulletinLockedByAnotherProgram, KeepsTheRunWaitingUntilItLetsGo) {
   TemporaryDirectory dir;
-  writeFile(dir / "PARMODEN.CFG", kConfig);
+  writeFile(dir / "PARMODEN.CFG", kExampleConfig);
   writeFile(dir / "toss.log", kFirstLines);
   writeFile(dir / "bulletin.bbs", kOldBulletin);
   OtherProgram holder([&](const auto& tellReady) {
@@ -246,7 +229,7 @@ TEST_P(BulletinLockedByAnotherProgram, KeepsTheRunWaitingUntilItLetsGo) {
   });
   ASSERT_TRUE(holder.waitUntilReady());
 
-  ChildOutcome run = runChild(guardedIn(dir.path()));
+  ChildOutcome run = runChild(inDirectory(dir.path(), kGuardSeconds));
 
   EXPECT_EQ(holder.finish(), 0);
   EXPECT_EQ(run.exitStatus, 0);
@@ -259,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HolderCase{"flock", OtherLock::Flock}, HolderCase{"fcntl", OtherLock::Fcntl},
                       HolderCase{"lockf", OtherLock::Lockf},
                       HolderCase{"openFileDescription", OtherLock::OpenFileDescription}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Blocks until a program opens the file.
 class OpenWatch {
@@ -303,11 +286,11 @@ class BulletinRotatedWhileTheRunWaits : public ::testing::TestWithParam<Rotation
 TEST_P(BulletinRotatedWhileTheRunWaits, RunAppendsToTheFileNowUnderTheName) {
   const RotationCase& rotation = GetParam();
   TemporaryDirectory dir;
-  writeFile(dir / "PARMODEN.CFG", kConfig);
+  writeFile(dir / "PARMODEN.CFG", kExampleConfig);
   writeFile(dir / "toss.log", kFirstLines);
   const fs::path bulletin = dir / "bulletin.bbs";
   writeFile(bulletin, kOldBulletin);
-  ChildOptions options = guardedIn(dir.path());
+  ChildOptions options = inDirectory(dir.path(), kGuardSeconds);
   if (rotation.asUnprivilegedUser && ::geteuid() == 0) {
     fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::add);
@@ -358,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Not the file it waited for, but the one it cannot write: nothing goes into the old one.
         RotationCase{"newFileTheRunMayNotWrite", true, "", kReadOnly, true,
                      "Error 75 at pgm-ctr: 575"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace parmoden::testing

@@ -17,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRuns = 32;
-const std::string kColours = kExampleColours;
 
 // A log of its own for each run, so that every run's lines can be told from the others'; long
 // enough that the runs overlap.
@@ -37,7 +36,7 @@ fs::path runDirectory(const TemporaryDirectory& dir, int run) {
 void prepareRun(const fs::path& directory, int run, const fs::path& bulletin) {
   fs::create_directory(directory);
   writeFile(directory / "toss.log", logOfRun(run));
-  writeFile(directory / "PARMODEN.CFG", "toss.log\r\n" + bulletin.string() + "\r\n" + kColours);
+  writeFile(directory / "PARMODEN.CFG", configNaming("toss.log", bulletin.string()));
 }
 
 // What one run alone appends to an empty bulletin.

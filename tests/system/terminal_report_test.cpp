@@ -32,7 +32,6 @@ constexpr std::string_view kLightGreyOnBlack = "\x1b[0;37;40m";
 constexpr std::string_view kClearAndHome = "\x1b[2J\x1b[H";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
 
-const std::string kColours = kExampleColours;
 const std::string kStartLine = "Quillex Started at 21:05:33 on 03-14-96\r\n";
 const std::string kStartBulletinLine =
     "@X0EQuillex @X0BStarted at @X0F21:05:33 @X0B on @X0F03-14-96@X0B.\r\n";
@@ -165,7 +164,7 @@ class TerminalScreen : public ::testing::TestWithParam<ScreenCase> {};
 TEST_P(TerminalScreen, ShowsTheClearingAndAtMostTheReport) {
   TemporaryDirectory dir;
   writeFile(dir / "toss.log", kStartLine);
-  if (GetParam().withConfig) writeFile(dir / "PARMODEN.CFG", "toss.log\r\nb.bbs\r\n" + kColours);
+  if (GetParam().withConfig) writeFile(dir / "PARMODEN.CFG", configNaming("toss.log", "b.bbs"));
 
   TerminalOutcome outcome = TerminalChild(dir.path(), GetParam().standardError).finish();
 
@@ -193,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                    clearedScreen() + std::string(kLightGreyOnBlack) +
                        "\r\nError 53 at pgm-ctr: 265\r\n" + std::string(kResetAttributes),
                    "", 53}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 template <typename Condition>
 bool waitFor(Condition condition) {
@@ -249,7 +248,7 @@ TEST(TerminalRun, CtrlCWhileTheLogIsReadDoesNotStopTheRun) {
   BrokenPipeIgnored brokenPipeIgnored;
   TemporaryDirectory dir;
   ASSERT_EQ(::mkfifo((dir / "toss.fifo").c_str(), 0600), 0);
-  writeFile(dir / "PARMODEN.CFG", "toss.fifo\r\nb.bbs\r\n" + kColours);
+  writeFile(dir / "PARMODEN.CFG", configNaming("toss.fifo", "b.bbs"));
   TerminalChild child(dir.path());
   LogWriter log(dir / "toss.fifo");
   ASSERT_TRUE(log.isOpen()) << "the program never opened its log";
@@ -270,7 +269,7 @@ TEST(TerminalRun, CtrlCWhileTheLogIsReadDoesNotStopTheRun) {
 // A run that sat on a cleared screen while it waited for the bulletin looked hung.
 TEST(TerminalRun, WaitForTheBulletinsLockIsShownUntilItEnds) {
   TemporaryDirectory dir;
-  writeFile(dir / "PARMODEN.CFG", "toss.log\r\nb.bbs\r\n" + kColours);
+  writeFile(dir / "PARMODEN.CFG", configNaming("toss.log", "b.bbs"));
   writeFile(dir / "toss.log", kStartLine);
   writeFile(dir / "b.bbs", "");
   int holder = ::open((dir / "b.bbs").c_str(), O_RDWR | O_CLOEXEC);

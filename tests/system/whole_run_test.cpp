@@ -13,15 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kColours = kExampleColours;
 const std::string kLog = "Quillex Started at 21:05:33 on 03-14-96\r\nNetmail\r\n";
 const std::string kBulletin =
     "@X0EQuillex @X0BStarted at @X0F21:05:33 @X0B on @X0F03-14-96@X0B.\r\n"
     "@X0F    @X0ANetmail                                   @X0F          @X0F          @X0F\r\n";
-
-std::string config(const std::string& logPath, const std::string& bulletinPath) {
-  return logPath + "\r\n" + bulletinPath + "\r\n" + kColours;
-}
 
 struct RunCase {
   const char* name;
@@ -61,34 +56,39 @@ TEST_P(WholeRuns, GiveTheirBulletinReportAndExitStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, WholeRuns,
-    ::testing::Values(
-        RunCase{"normal", config("toss.log", "bulletin.bbs"), "", kBulletin},
-        RunCase{"noConfig", std::nullopt, "Error 53 at pgm-ctr: 265", ""},
-        RunCase{"configWithLfLineEnds", "toss.log\nbulletin.bbs\n9\n", "Error 62 at pgm-ctr: 292",
-                ""},
-        RunCase{"fourteenValues",
-                "toss.log\r\nbulletin.bbs\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n"
-                "9\r\nA\r\nB\r\nC\r\n",
-                "Error 62 at pgm-ctr: 513", ""},
-        RunCase{"missingLog", config("none.log", "bulletin.bbs"), "Error 53 at pgm-ctr: 551", ""},
-        RunCase{"namesAreCaseSensitive", config("TOSS.LOG", "bulletin.bbs"),
-                "Error 53 at pgm-ctr: 551", ""},
-        RunCase{"logInMissingDirectory", config("nodir/toss.log", "bulletin.bbs"),
-                "Error 76 at pgm-ctr: 551", ""},
-        RunCase{"logIsADirectory", config("adir", "bulletin.bbs"), "Error 75 at pgm-ctr: 551", ""},
-        RunCase{"logIsAReservedDevice", config("lpt1:", "bulletin.bbs"), "Error 54 at pgm-ctr: 551",
-                ""},
-        RunCase{"bulletinInMissingDirectory", config("toss.log", "nodir/bulletin.bbs"),
-                "Error 76 at pgm-ctr: 575", ""},
-        RunCase{"bulletinIsTheLog", config("toss.log", "toss.log"), "Error 70 at pgm-ctr: 575", ""},
-        RunCase{"bulletinIsALinkToTheLog", config("toss.log", "alias.log"),
-                "Error 70 at pgm-ctr: 575", ""},
-        RunCase{"bulletinIsADirectory", config("toss.log", "adir"), "Error 75 at pgm-ctr: 575", ""},
-        RunCase{"bulletinIsACharacterDevice", config("toss.log", "/dev/null"),
-                "Error 54 at pgm-ctr: 575", ""},
-        RunCase{"wildcardInBulletinPath", config("toss.log", "bull*.bbs"),
-                "Error 64 at pgm-ctr: 575", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(RunCase{"normal", configNaming("toss.log", "bulletin.bbs"), "", kBulletin},
+                      RunCase{"noConfig", std::nullopt, "Error 53 at pgm-ctr: 265", ""},
+                      RunCase{"configWithLfLineEnds", "toss.log\nbulletin.bbs\n9\n",
+                              "Error 62 at pgm-ctr: 292", ""},
+                      RunCase{"fourteenValues",
+                              "toss.log\r\nbulletin.bbs\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n"
+                              "9\r\nA\r\nB\r\nC\r\n",
+                              "Error 62 at pgm-ctr: 513", ""},
+                      RunCase{"missingLog", configNaming("none.log", "bulletin.bbs"),
+                              "Error 53 at pgm-ctr: 551", ""},
+                      RunCase{"namesAreCaseSensitive", configNaming("TOSS.LOG", "bulletin.bbs"),
+                              "Error 53 at pgm-ctr: 551", ""},
+                      RunCase{"logInMissingDirectory",
+                              configNaming("nodir/toss.log", "bulletin.bbs"),
+                              "Error 76 at pgm-ctr: 551", ""},
+                      RunCase{"logIsADirectory", configNaming("adir", "bulletin.bbs"),
+                              "Error 75 at pgm-ctr: 551", ""},
+                      RunCase{"logIsAReservedDevice", configNaming("lpt1:", "bulletin.bbs"),
+                              "Error 54 at pgm-ctr: 551", ""},
+                      RunCase{"bulletinInMissingDirectory",
+                              configNaming("toss.log", "nodir/bulletin.bbs"),
+                              "Error 76 at pgm-ctr: 575", ""},
+                      RunCase{"bulletinIsTheLog", configNaming("toss.log", "toss.log"),
+                              "Error 70 at pgm-ctr: 575", ""},
+                      RunCase{"bulletinIsALinkToTheLog", configNaming("toss.log", "alias.log"),
+                              "Error 70 at pgm-ctr: 575", ""},
+                      RunCase{"bulletinIsADirectory", configNaming("toss.log", "adir"),
+                              "Error 75 at pgm-ctr: 575", ""},
+                      RunCase{"bulletinIsACharacterDevice", configNaming("toss.log", "/dev/null"),
+                              "Error 54 at pgm-ctr: 575", ""},
+                      RunCase{"wildcardInBulletinPath", configNaming("toss.log", "bull*.bbs"),
+                              "Error 64 at pgm-ctr: 575", ""}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(WholeRun, ExampleDirectoryGivesTheExpectedBulletin) {
   TemporaryDirectory dir;
@@ -103,7 +103,7 @@ TEST(WholeRun, ExampleDirectoryGivesTheExpectedBulletin) {
 
 TEST(WholeRun, SecondRunOverTheSameLogAppendsTheSameLinesAgain) {
   TemporaryDirectory dir;
-  writeFile(dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
+  writeFile(dir / "PARMODEN.CFG", configNaming("toss.log", "bulletin.bbs"));
   writeFile(dir / "toss.log", kLog);
   writeFile(dir / "bulletin.bbs", "Old news\r\n\x1a");
   EXPECT_EQ(runChild(inDirectory(dir.path())).exitStatus, 0);
@@ -123,7 +123,7 @@ TEST(WholeRun, PathsLongerThan255BytesAreUsedWhole) {
   }
   fs::create_directories(deep);
   writeFile(deep / "toss.log", kLog);
-  writeFile(dir / "PARMODEN.CFG", config(relative + "toss.log", relative + "bulletin.bbs"));
+  writeFile(dir / "PARMODEN.CFG", configNaming(relative + "toss.log", relative + "bulletin.bbs"));
   ASSERT_GT(relative.size(), 255u);
   EXPECT_EQ(runChild(inDirectory(dir.path())).exitStatus, 0);
   EXPECT_EQ(readFile(deep / "bulletin.bbs"), kBulletin);
@@ -134,7 +134,7 @@ TEST(VerboseRun, TellsOnStandardErrorWhatWentFromWhichLogIntoWhichBulletin) {
   TemporaryDirectory plain;
   TemporaryDirectory verbose;
   for (const TemporaryDirectory* dir : {&plain, &verbose}) {
-    writeFile(*dir / "PARMODEN.CFG", config("toss.log", "bulletin.bbs"));
+    writeFile(*dir / "PARMODEN.CFG", configNaming("toss.log", "bulletin.bbs"));
     writeFile(*dir / "toss.log", kLog);
   }
   ChildOptions options = inDirectory(verbose.path());
