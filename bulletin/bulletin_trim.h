@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "bulletin/bulletin_writer.h"
+#include "bulletin/last_mail_runs.h"
 #include "input/open_file_list.h"
 #include "platform/file_system.h"
 
@@ -17,13 +19,16 @@ namespace parmoden::bulletin {
 inline constexpr std::string_view kNewBulletinSuffix = "-new";
 
 // After a good run, still under the bulletin's lock: the bulletin keeps its header and its last
-// mail runs (LastMailRuns). The kept text goes to a new file beside the bulletin's own file, with
-// its owner, group and permissions, made durable and renamed over it, so that a reader sees the
-// old bulletin or the new one, whole; a symbolic link to the bulletin stays as it is. A bulletin
-// with no run to drop is only read; one whose name leads to another file since the run opened it
-// is left alone. A failure leaves the bulletin as the run left it.
-// Gives how many runs were dropped.
-std::size_t keepLastMailRuns(platform::FileSystem& files, input::OpenFileList& openFiles,
-                             const BulletinWriter& bulletin, std::size_t runsKept);
+// mail runs (KeptParts), and only those are read unless the dropped ones are counted. The kept
+// bytes are copied to a new file beside the bulletin's own file, with its owner, group and
+// permissions, made durable and renamed over it, so that a reader sees the old bulletin or the new
+// one, whole; a symbolic link to the bulletin stays as it is. A bulletin with no run to drop is
+// only read; one whose name leads to another file since the run opened it is left alone. A failure
+// leaves the bulletin as the run left it.
+// Gives how many runs were dropped, when they are counted.
+std::optional<std::size_t> keepLastMailRuns(platform::FileSystem& files,
+                                            input::OpenFileList& openFiles,
+                                            const BulletinWriter& bulletin, std::size_t runsKept,
+                                            DroppedRuns dropped = DroppedRuns::Found);
 
 }  // namespace parmoden::bulletin

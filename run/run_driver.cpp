@@ -80,9 +80,10 @@ void RunSteps::finishRun() {
   atStep(position::kCommitRun, [&] { once_.commit(log_, bulletin_); });
 }
 
-std::size_t RunSteps::keepLastRuns(std::size_t runs) {
-  return atStep(position::kKeepRuns,
-                [&] { return bulletin::keepLastMailRuns(files_, openFiles_, bulletin_, runs); });
+std::optional<std::size_t> RunSteps::keepLastRuns(std::size_t runs, bulletin::DroppedRuns dropped) {
+  return atStep(position::kKeepRuns, [&] {
+    return bulletin::keepLastMailRuns(files_, openFiles_, bulletin_, runs, dropped);
+  });
 }
 
 namespace {
@@ -109,7 +110,9 @@ void runSteps(RunSteps& steps, platform::Console& console, RunOptions options) {
   std::optional<RunSummary> summary;
   if (options.verbose) summary = summaryOf(steps, config, options);
   if (options.keepRuns) {
-    std::size_t dropped = steps.keepLastRuns(*options.keepRuns);
+    // Only the summary counts the runs that go, which takes reading them.
+    std::optional<std::size_t> dropped = steps.keepLastRuns(
+        *options.keepRuns, summary ? bulletin::DroppedRuns::Counted : bulletin::DroppedRuns::Found);
     if (summary) summary->droppedRuns = dropped;
   }
   steps.endRun();

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "bulletin/bulletin_writer.h"
+#include "bulletin/last_mail_runs.h"
 #include "config/bulletin_config.h"
 #include "config/config_reader.h"
 #include "input/open_file_list.h"
@@ -65,8 +66,8 @@ class RunSteps {
   // With --exactly-once: the run's lines and how far it read are kept, for good.
   void finishRun();
   // With --keep-runs, after the run's last line and its commit: the older mail runs are dropped.
-  // Gives how many runs were dropped.
-  std::size_t keepLastRuns(std::size_t runs);
+  // Gives how many runs were dropped, when they are counted.
+  std::optional<std::size_t> keepLastRuns(std::size_t runs, bulletin::DroppedRuns dropped);
   // With --exactly-once: after a failure, the bulletin is put back as it was before the run.
   void putBackAfterFailure() noexcept { once_.putBackAfterFailure(bulletin_); }
   once::ExactlyOnce& exactlyOnce() { return once_; }

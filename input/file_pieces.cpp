@@ -1,0 +1,55 @@
+// SPDX-FileCopyrightText: 2026 The parmoden developers
+// SPDX-License-Identifier: MIT
+
+#include "input/file_pieces.h"
+
+#include <algorithm>
+
+#include "failure/os_error_map.h"
+
+namespace parmoden::input {
+
+FilePieces::FilePieces(platform::FileReader& files, platform::Handle handle,
+                       std::size_t pieceLength)
+    : files_(files),
+      handle_(handle),
+      pieceLength_(pieceLength),
+      size_(failure::valueOrRaise(files.seek(handle, 0, platform::SeekOrigin::End))) {}
+
+std::string_view FilePieces::from(std::uint64_t at) {
+  const Piece& piece = pieceHolding(at);
+  const auto skipped = static_cast<std::size_t>(at - piece.start);
+  return {piece.bytes.get() + skipped, piece.length - skipped};
+}
+
+std::string_view FilePieces::before(std::uint64_t at) {
+  const Piece& piece = pieceHolding(at - 1);
+  return {piece.bytes.get(), static_cast<std::size_t>(at - piece.start)};
+}
+
+const FilePieces::Piece& FilePieces::pieceHolding(std::uint64_t at) {
+  if (!pieces_[lastUsed_].holds(at)) {
+    lastUsed_ = 1 - lastUsed_;
+    if (!pieces_[lastUsed_].holds(at)) read(pieces_[lastUsed_], at - at % pieceLength_);
+  }
+  return pieces_[lastUsed_];
+}
+
+void FilePieces::read(Piece& piece, std::uint64_t start) {
+  if (!piece.bytes) piece.bytes = std::make_unique_for_overwrite<char[]>(pieceLength_);
+  piece.length = 0;
+  const auto length =
+      static_cast<std::size_t>(std::min<std::uint64_t>(pieceLength_, size_ - start));
+  failure::valueOrRaise(files_.seek(handle_, start, platform::SeekOrigin::Start));
+  std::size_t got = 0;
+  while (got < length) {
+    std::size_t more =
+        failure::valueOrRaise(files_.read(handle_, piece.bytes.get() + got, length - got));
+    if (more == 0) failure::raiseRunError(failure::error_number::kNothingLeftToRead);
+    got += more;
+  }
+  piece.start = start;
+  piece.length = length;
+}
+
+}  // namespace parmoden::input
