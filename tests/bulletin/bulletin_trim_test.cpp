@@ -163,6 +163,10 @@ TEST(KeepRuns, TheBulletinKeepsItsHeaderAndItsLastRunsByteForByte) {
        kHeader + kRunInSampleColours + kRunInOtherColours + "\x1a" + tail, 2,
        kHeader + kRunInOtherColours + newStart() + tail.substr(newStart().size() - 1), 1,
        kShortLogLines},
+      {"most runs dropped",
+       kHeader + kRunInSampleColours + kRunInOtherColours + kRunByHand + kRunAfterTwoSeparators +
+           kRunInSampleColours + kRunInOtherColours + kRunByHand,
+       2, kHeader + kRunByHand + newRun(), 6},
       {"an old end marker far before the end goes with its run",
        kRunInSampleColours + "\x1a" + std::string(300, 'y') + "\r\n" + kRunInOtherColours, 2,
        kRunInOtherColours + newRun(), 1},

@@ -197,7 +197,7 @@ TEST(LastMailRuns, RandomBulletinsCutAtEveryPlaceFindWhatTheOldReadingFound) {
   std::mt19937 random(28);
   for (int trial = 0; trial < 300; ++trial) {
     std::string bulletin;
-    std::size_t fragmentCount = std::uniform_int_distribution<std::size_t>(0, 40)(random);
+    std::size_t fragmentCount = std::uniform_int_distribution<std::size_t>(0, 90)(random);
     for (std::size_t i = 0; i < fragmentCount; ++i) {
       bulletin +=
           fragments[std::uniform_int_distribution<std::size_t>(0, fragments.size() - 1)(random)];
