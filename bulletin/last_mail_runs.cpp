@@ -4,6 +4,7 @@
 #include "bulletin/last_mail_runs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace parmoden::bulletin {
@@ -90,11 +91,28 @@ std::uint64_t nextLineStart(input::FilePieces& bulletin, std::uint64_t start) {
   return bulletin.size();
 }
 
+// Eight bytes at a time from the end: the walk back through the runs kept looks at every byte of
+// them, and a search one byte at a time took most of its instructions.
+std::size_t lastLineEnd(std::string_view bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  constexpr std::uint64_t kLineEnds = kOnes * static_cast<unsigned char>(kLineEnd);
+  std::size_t end = bytes.size();
+  for (; end >= sizeof(std::uint64_t); end -= sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + end - sizeof word, sizeof word);
+    std::uint64_t differences = word ^ kLineEnds;
+    // Not zero exactly when one of the bytes is a line end.
+    if (((differences - kOnes) & ~differences & kHighBits) != 0) break;
+  }
+  return bytes.substr(0, end).rfind(kLineEnd);
+}
+
 // The start of the line that ends at the offset, above 0.
 std::uint64_t lineStartBefore(input::FilePieces& bulletin, std::uint64_t end) {
   for (std::uint64_t at = end - 1; at > 0;) {
     std::string_view bytes = bulletin.before(at);
-    std::size_t lineEnd = bytes.rfind(kLineEnd);
+    std::size_t lineEnd = lastLineEnd(bytes);
     if (lineEnd != std::string_view::npos) return at - bytes.size() + lineEnd + 1;
     at -= bytes.size();
   }
@@ -152,23 +170,31 @@ class RunsBackward {
   std::optional<std::uint64_t> runFrom_;
 };
 
+// Each run before the oldest one kept has one start line, after its separators.
+std::size_t startLinesBetween(input::FilePieces& bulletin, std::uint64_t from, std::uint64_t end) {
+  std::size_t starts = 0;
+  for (std::uint64_t line = from; line < end; line = nextLineStart(bulletin, line)) {
+    if (kindOfLineAt(bulletin, line) == LineKind::RunStart) ++starts;
+  }
+  return starts;
+}
+
 }  // namespace
 
 KeptParts findKeptParts(input::FilePieces& bulletin, std::size_t runsKept, DroppedRuns dropped) {
-  runsKept = std::max<std::size_t>(runsKept, 1);
   KeptParts parts;
   parts.end = bulletin.size();
   parts.headerEnd = firstRunStart(bulletin).value_or(parts.end);
   parts.keptFrom = parts.headerEnd;
   RunsBackward runs(bulletin, parts.headerEnd);
-  std::size_t found = 0;
-  while (std::optional<std::uint64_t> start = runs.previousRunStart()) {
-    if (++found == runsKept) {
-      parts.keptFrom = *start;
-      if (dropped == DroppedRuns::Found) return parts;
-    }
+  for (std::size_t found = 0; found < std::max<std::size_t>(runsKept, 1); ++found) {
+    std::optional<std::uint64_t> start = runs.previousRunStart();
+    if (!start) break;
+    parts.keptFrom = *start;
   }
-  if (dropped == DroppedRuns::Counted) parts.runsDropped = found - std::min(found, runsKept);
+  // Forward, where a line end is found a piece at a time.
+  if (dropped == DroppedRuns::Counted)
+    parts.runsDropped = startLinesBetween(bulletin, parts.headerEnd, parts.keptFrom);
   return parts;
 }
 
