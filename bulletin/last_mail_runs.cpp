@@ -30,8 +30,16 @@ class LineKindReader {
  public:
   // True once the kind is known.
   bool feed(std::string_view bytes) {
-    for (char byte : bytes) {
-      if (takeByte(byte)) return true;
+    for (std::size_t at = 0; at < bytes.size();) {
+      // A code the piece holds whole is passed at once, as most are.
+      if (codeBytes_ == 0 && bytes[at] == kCodeStart && bytes.size() - at >= kColourCodeLength) {
+        if (!isCodeDigit(bytes[at + 2]) || !isCodeDigit(bytes[at + 3]) ||
+            bytes[at + 1] != kCodeLetter)
+          return told(LineKind::Other);
+        at += kColourCodeLength;
+        continue;
+      }
+      if (takeByte(bytes[at++])) return true;
     }
     return false;
   }

@@ -16,22 +16,9 @@ FilePieces::FilePieces(platform::FileReader& files, platform::Handle handle,
       pieceLength_(pieceLength),
       size_(failure::valueOrRaise(files.seek(handle, 0, platform::SeekOrigin::End))) {}
 
-std::string_view FilePieces::from(std::uint64_t at) {
-  const Piece& piece = pieceHolding(at);
-  const auto skipped = static_cast<std::size_t>(at - piece.start);
-  return {piece.bytes.get() + skipped, piece.length - skipped};
-}
-
-std::string_view FilePieces::before(std::uint64_t at) {
-  const Piece& piece = pieceHolding(at - 1);
-  return {piece.bytes.get(), static_cast<std::size_t>(at - piece.start)};
-}
-
-const FilePieces::Piece& FilePieces::pieceHolding(std::uint64_t at) {
-  if (!pieces_[lastUsed_].holds(at)) {
-    lastUsed_ = 1 - lastUsed_;
-    if (!pieces_[lastUsed_].holds(at)) read(pieces_[lastUsed_], at - at % pieceLength_);
-  }
+const FilePieces::Piece& FilePieces::otherPieceHolding(std::uint64_t at) {
+  lastUsed_ = 1 - lastUsed_;
+  if (!pieces_[lastUsed_].holds(at)) read(pieces_[lastUsed_], at - at % pieceLength_);
   return pieces_[lastUsed_];
 }
 

@@ -27,9 +27,16 @@ class FilePieces {
 
   std::uint64_t size() const { return size_; }
   // The bytes from the offset, below the size, to the end of its piece.
-  std::string_view from(std::uint64_t at);
+  std::string_view from(std::uint64_t at) {
+    const Piece& piece = pieceHolding(at);
+    const auto skipped = static_cast<std::size_t>(at - piece.start);
+    return {piece.bytes.get() + skipped, piece.length - skipped};
+  }
   // The bytes before the offset, above 0, from the start of the piece that holds the last of them.
-  std::string_view before(std::uint64_t at);
+  std::string_view before(std::uint64_t at) {
+    const Piece& piece = pieceHolding(at - 1);
+    return {piece.bytes.get(), static_cast<std::size_t>(at - piece.start)};
+  }
 
  private:
   struct Piece {
@@ -40,7 +47,11 @@ class FilePieces {
     bool holds(std::uint64_t at) const { return at >= start && at - start < length; }
   };
 
-  const Piece& pieceHolding(std::uint64_t at);
+  // In line, since every line the walks read asks for its piece.
+  const Piece& pieceHolding(std::uint64_t at) {
+    return pieces_[lastUsed_].holds(at) ? pieces_[lastUsed_] : otherPieceHolding(at);
+  }
+  const Piece& otherPieceHolding(std::uint64_t at);
   void read(Piece& piece, std::uint64_t start);
 
   platform::FileReader& files_;

@@ -149,7 +149,8 @@ TEST(LastMailRuns, PiecesOfAnyLengthFindWhatTheOldReadingFound) {
       "",
       "Quillex Started at",
       "Quillex Started at 1\rQuillex Started at 2\r*\rQuillex Started at 3\r",
-      run(1) + "@X0eQuillex Started at\r\n@X0Quillex Started at\r\n@XQuillex Started at\n" + run(2),
+      run(1) + "@X0eQuillex Started at\r\n@X0Quillex Started at\r\n@XQuillex Started at\n" +
+          "@x07Quillex Started at\r\n@Y0F*\r\n" + run(2),
       run(1) + std::string(300, ' ') + "@X07@X01" + std::string(200, ' ') + "*\r\n" + "@X01" +
           std::string(70, ' ') + "Quillex Started at\r\n" + run(2),
       run(1) + run(2) + "@X07*",
@@ -188,6 +189,8 @@ TEST(LastMailRuns, RandomBulletinsCutAtEveryPlaceFindWhatTheOldReadingFound) {
                                               "@X0",
                                               "@X0F",
                                               "@XG1",
+                                              "@x07",
+                                              "@Y0F",
                                               " ",
                                               "*",
                                               "Quillex",
