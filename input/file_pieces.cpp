@@ -4,17 +4,24 @@
 #include "input/file_pieces.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "failure/os_error_map.h"
 
 namespace parmoden::input {
+namespace {
+
+constexpr std::uint64_t kUnknownPosition = UINT64_MAX;
+
+}  // namespace
 
 FilePieces::FilePieces(platform::FileReader& files, platform::Handle handle,
                        std::size_t pieceLength)
     : files_(files),
       handle_(handle),
       pieceLength_(pieceLength),
-      size_(failure::valueOrRaise(files.seek(handle, 0, platform::SeekOrigin::End))) {}
+      size_(failure::valueOrRaise(files.seek(handle, 0, platform::SeekOrigin::End))),
+      position_(size_) {}
 
 const FilePieces::Piece& FilePieces::otherPieceHolding(std::uint64_t at) {
   lastUsed_ = 1 - lastUsed_;
@@ -27,7 +34,10 @@ void FilePieces::read(Piece& piece, std::uint64_t start) {
   piece.length = 0;
   const auto length =
       static_cast<std::size_t>(std::min<std::uint64_t>(pieceLength_, size_ - start));
-  failure::valueOrRaise(files_.seek(handle_, start, platform::SeekOrigin::Start));
+  const std::uint64_t readFrom = position_;
+  position_ = kUnknownPosition;  // until the piece is read whole
+  if (readFrom != start)
+    failure::valueOrRaise(files_.seek(handle_, start, platform::SeekOrigin::Start));
   std::size_t got = 0;
   while (got < length) {
     std::size_t more =
@@ -35,6 +45,7 @@ void FilePieces::read(Piece& piece, std::uint64_t start) {
     if (more == 0) failure::raiseRunError(failure::error_number::kNothingLeftToRead);
     got += more;
   }
+  position_ = start + length;
   piece.start = start;
   piece.length = length;
 }

@@ -17,7 +17,7 @@ namespace parmoden::input {
 // the two last used are held: memory stays the same however long the file is, and a walk back
 // through the file that looks a little past the end of each piece reads every piece once. The file
 // keeps the size it has when the pieces are made; one found shorter while it is read is raised as
-// nothing left to read (62).
+// nothing left to read (62). Nothing else may move the handle's position meanwhile.
 class FilePieces {
  public:
   static constexpr std::size_t kPieceLength = 65536;
@@ -58,6 +58,7 @@ class FilePieces {
   platform::Handle handle_;
   std::size_t pieceLength_;
   std::uint64_t size_;
+  std::uint64_t position_;  // the handle's, so that the next piece in turn is read without a seek
   std::array<Piece, 2> pieces_;
   std::size_t lastUsed_ = 0;
 };
