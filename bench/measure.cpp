@@ -1,11 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The parmoden developers
 // SPDX-License-Identifier: MIT
 
-// Runs one program in the current directory, in a session of its own (so it has no controlling
-// terminal) with standard input and output on /dev/null, and prints its wall, user and system
-// seconds, its peak resident memory in KiB and its exit status. Linked statically and kept small,
-// because Linux counts the memory of the forking process in the child's peak; the address space is
-// not randomised, since that alone moves the peak by tens of KiB from one run to the next.
+// Runs one program, with the arguments that follow it, in the current directory, in a session of
+// its own (so it has no controlling terminal) with standard input and output on /dev/null, and
+// prints its wall, user and system seconds, its peak resident memory in KiB and its exit status.
+// Linked statically and kept small, because Linux counts the memory of the forking process in the
+// child's peak; the address space is not randomised, since that alone moves the peak by tens of KiB
+// from one run to the next.
 
 #include <fcntl.h>
 #include <sys/personality.h>
@@ -28,7 +29,7 @@ double now() {
   return static_cast<double>(time.tv_sec) + time.tv_nsec / 1e9;
 }
 
-[[noreturn]] void startChild(char* program) {
+[[noreturn]] void startChild(char** command) {
   int nothing = ::open("/dev/null", O_RDWR);
   if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(nothing, STDOUT_FILENO) < 0 ||
       ::setsid() < 0) {
@@ -36,22 +37,21 @@ double now() {
   }
   ::close(nothing);
   ::personality(ADDR_NO_RANDOMIZE);
-  char* arguments[] = {program, nullptr};
-  ::execv(program, arguments);
+  ::execv(command[0], command);
   _exit(127);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: parmoden_measure PROGRAM\n", stderr);
+  if (argc < 2) {
+    std::fputs("usage: parmoden_measure PROGRAM [ARGUMENT...]\n", stderr);
     return 2;
   }
   double start = now();
   pid_t child = ::fork();
   if (child < 0) return 2;
-  if (child == 0) startChild(argv[1]);
+  if (child == 0) startChild(argv + 1);
   int status = 0;
   rusage usage{};
   if (::wait4(child, &status, 0, &usage) != child) return 2;
