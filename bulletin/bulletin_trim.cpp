@@ -41,12 +41,21 @@ void replaceBulletin(platform::FileSystem& files, input::OpenFileList& openFiles
   failure::valueOrRaise(files.syncDirectoryOf(file));
 }
 
+// Another name of the same file would keep the old bulletin and never see a run again; the link
+// count is the one the bulletin's opening found.
+void refuseBulletinWithOtherLinks(const BulletinWriter& bulletin) {
+  if (bulletin.file().linkCount <= 1) return;
+  throw failure::RunError(failure::mapOsError(platform::os_error::kAccessDenied), {},
+                          failure::RunRule::BulletinHasOtherLinks);
+}
+
 }  // namespace
 
 std::optional<std::size_t> keepLastMailRuns(platform::FileSystem& files,
                                             input::OpenFileList& openFiles,
                                             const BulletinWriter& bulletin, std::size_t runsKept,
-                                            DroppedRuns dropped) {
+                                            DroppedRuns dropped,
+                                            const std::function<void()>& beforeReplacing) {
   const std::string file = failure::valueOrRaise(files.fileBehind(bulletin.name()));
   // A rotation during the run put another file under the name, one that this run never wrote.
   if (!failure::valueOrRaise(files.pathLeadsTo(file, bulletin.file().identity))) {
@@ -54,7 +63,11 @@ std::optional<std::size_t> keepLastMailRuns(platform::FileSystem& files,
   }
   input::removeLeftOver(files, file + std::string(kNewBulletinSuffix));
   const KeptParts kept = findInBulletin(files, bulletin.handle(), runsKept, dropped);
-  if (kept.dropsAny()) replaceBulletin(files, openFiles, bulletin.handle(), file, kept);
+  if (kept.dropsAny()) {
+    refuseBulletinWithOtherLinks(bulletin);
+    beforeReplacing();
+    replaceBulletin(files, openFiles, bulletin.handle(), file, kept);
+  }
   return kept.runsDropped;
 }
 

@@ -30,31 +30,14 @@ OsOutcome refusal(int osError) {
 }  // namespace
 
 std::string nameOf(CallKind kind) {
-  static constexpr std::array<const char*, 25> kNames = {"open",
-                                                         "openForUpdate",
-                                                         "create",
-                                                         "describe",
-                                                         "raw",
-                                                         "waiting",
-                                                         "seek",
-                                                         "read",
-                                                         "write",
-                                                         "close",
-                                                         "lock",
-                                                         "probeExisting",
-                                                         "probeCreate",
-                                                         "truncate",
-                                                         "sync",
-                                                         "syncDirectory",
-                                                         "rename",
-                                                         "remove",
-                                                         "workingDirectory",
-                                                         "pathLeadsTo",
-                                                         "append",
-                                                         "writeAtPosition",
-                                                         "createLike",
-                                                         "fileBehind",
-                                                         "copyRange"};
+  static constexpr std::array<const char*, 26> kNames = {
+      "open",          "openForUpdate", "openStateFile",   "create",
+      "describe",      "raw",           "waiting",         "seek",
+      "read",          "write",         "close",           "lock",
+      "probeExisting", "probeCreate",   "truncate",        "sync",
+      "syncDirectory", "rename",        "remove",          "workingDirectory",
+      "pathLeadsTo",   "append",        "writeAtPosition", "createLike",
+      "fileBehind",    "copyRange"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -72,6 +55,10 @@ std::size_t MemoryFileSystem::callsOf(CallKind kind) const {
 
 std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
   const CallKind kind = call.kind;
+  if (growth && growth->afterCall == callCount) {
+    files[growth->path] += growth->bytes;
+    growth.reset();
+  }
   ++callCount;
   if (recordsCalls) calls.push_back(std::move(call));
   shortenThisWrite_ = false;
@@ -159,6 +146,10 @@ OsResult<platform::Handle> MemoryFileSystem::openForUpdate(const std::string& pa
   return open(CallKind::OpenForUpdate, path);
 }
 
+OsResult<platform::Handle> MemoryFileSystem::openStateFile(const std::string& path) {
+  return open(CallKind::OpenStateFile, path);
+}
+
 OsResult<platform::Handle> MemoryFileSystem::create(const std::string& path) {
   if (auto fault = begin({CallKind::Create, path, {}})) {
     return OsResult<platform::Handle>::failureOf(*fault);
@@ -193,7 +184,8 @@ OsResult<platform::FileInfo> MemoryFileSystem::describe(platform::Handle handle)
   }
   const std::string& path = open_.at(handle).path;
   return finish(OsResult<platform::FileInfo>::success(
-      platform::FileInfo{kindOf(path), platform::FileIdentity{1, inodeOf(path)}}));
+      platform::FileInfo{kindOf(path), platform::FileIdentity{1, inodeOf(path)},
+                         withOtherLinks.contains(path) ? 2u : 1u}));
 }
 
 std::uint64_t MemoryFileSystem::inodeOf(const std::string& path) {
@@ -409,11 +401,12 @@ OsResult<std::string> MemoryFileSystem::workingDirectory() {
   return finish(OsResult<std::string>::success(currentDirectory()));
 }
 
-OsResult<platform::DeviceKind> MemoryFileSystem::probeExisting(const std::string& path,
+OsResult<platform::DeviceKind> MemoryFileSystem::probeExisting(const std::string& name,
                                                                platform::Access access) {
-  if (auto fault = begin({CallKind::ProbeExisting, path, {}})) {
+  if (auto fault = begin({CallKind::ProbeExisting, name, {}})) {
     return OsResult<platform::DeviceKind>::failureOf(*fault);
   }
+  const std::string path = keyOf(name);
   bool exists = files.contains(path) || isDevice(path);
   if (!exists) return finish(OsResult<platform::DeviceKind>::failureOf(refusalOfMissing(path)));
   if (access == platform::Access::ReadWrite && readOnly.contains(path)) {
