@@ -33,8 +33,8 @@ class LineKindReader {
     for (std::size_t at = 0; at < bytes.size();) {
       // A code the piece holds whole is passed at once, as most are.
       if (codeBytes_ == 0 && bytes[at] == kCodeStart && bytes.size() - at >= kColourCodeLength) {
-        if (!isCodeDigit(bytes[at + 2]) || !isCodeDigit(bytes[at + 3]) ||
-            bytes[at + 1] != kCodeLetter)
+        if (bytes[at + 1] != kCodeLetter || !isCodeDigit(bytes[at + 2]) ||
+            !isCodeDigit(bytes[at + 3]))
           return told(LineKind::Other);
         at += kColourCodeLength;
         continue;
@@ -200,7 +200,7 @@ KeptParts findKeptParts(input::FilePieces& bulletin, std::size_t runsKept, Dropp
     if (!start) break;
     parts.keptFrom = *start;
   }
-  // Forward, where a line end is found a piece at a time.
+  // Counted forward, where the standard search finds each line end faster than the walk back.
   if (dropped == DroppedRuns::Counted)
     parts.runsDropped = startLinesBetween(bulletin, parts.headerEnd, parts.keptFrom);
   return parts;
