@@ -3,7 +3,6 @@
 
 #include "bulletin/bulletin_trim.h"
 
-#include <memory>
 #include <string>
 
 #include "bulletin/last_mail_runs.h"
@@ -13,36 +12,26 @@
 namespace parmoden::bulletin {
 namespace {
 
-constexpr std::size_t kReadPieceLength = 65536;
-
-LastMailRuns readRuns(platform::FileSystem& files, platform::Handle bulletin,
-                      std::size_t runsKept) {
-  LastMailRuns runs(runsKept);
-  failure::valueOrRaise(files.seek(bulletin, 0, platform::SeekOrigin::Start));
-  const auto piece = std::make_unique_for_overwrite<char[]>(kReadPieceLength);
-  for (;;) {
-    std::size_t got = failure::valueOrRaise(files.read(bulletin, piece.get(), kReadPieceLength));
-    if (got == 0) break;
-    runs.feed(std::string_view(piece.get(), got));
-  }
-  runs.finish();
-  return runs;
+KeptParts findInBulletin(platform::FileSystem& files, platform::Handle bulletin,
+                         std::size_t runsKept, DroppedRuns dropped) {
+  input::FilePieces pieces(files, bulletin);
+  return findKeptParts(pieces, runsKept, dropped);
 }
 
 void writeDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
-                  platform::Handle bulletin, const std::string& name, const LastMailRuns& runs) {
+                  platform::Handle bulletin, const std::string& name, const KeptParts& kept) {
   platform::Handle handle = openFiles.listed(files.createLike(name, bulletin));
-  input::writeWhole(files, handle, runs.header());
-  input::writeWhole(files, handle, runs.keptRuns());
+  input::copyWhole(files, bulletin, 0, kept.headerEnd, handle);
+  input::copyWhole(files, bulletin, kept.keptFrom, kept.end - kept.keptFrom, handle);
   failure::valueOrRaise(files.sync(handle));
   openFiles.close(handle);
 }
 
 void replaceBulletin(platform::FileSystem& files, input::OpenFileList& openFiles,
-                     platform::Handle bulletin, const std::string& file, const LastMailRuns& runs) {
+                     platform::Handle bulletin, const std::string& file, const KeptParts& kept) {
   const std::string newName = file + std::string(kNewBulletinSuffix);
   try {
-    writeDurably(files, openFiles, bulletin, newName, runs);
+    writeDurably(files, openFiles, bulletin, newName, kept);
     failure::valueOrRaise(files.rename(newName, file));
   } catch (...) {
     // The failure is the one to report; a new file that stays is removed by the next trim.
@@ -64,17 +53,20 @@ void refuseBulletinWithOtherLinks(const BulletinWriter& bulletin) {
 
 MailRunsKept keepLastMailRuns(platform::FileSystem& files, input::OpenFileList& openFiles,
                               const BulletinWriter& bulletin, std::size_t runsKept,
-                              const std::function<void()>& beforeReplacing) {
+                              DroppedRuns dropped, const std::function<void()>& beforeReplacing) {
   const std::string file = failure::valueOrRaise(files.fileBehind(bulletin.name()));
   // A rotation during the run put another file under the name, one that this run never wrote.
-  if (!failure::valueOrRaise(files.pathLeadsTo(file, bulletin.file().identity))) return {};
+  if (!failure::valueOrRaise(files.pathLeadsTo(file, bulletin.file().identity))) {
+    return {0, dropped == DroppedRuns::Counted ? std::optional<std::size_t>(0) : std::nullopt};
+  }
   input::removeLeftOver(files, file + std::string(kNewBulletinSuffix));
-  const LastMailRuns runs = readRuns(files, bulletin.handle(), runsKept);
-  if (!runs.dropsAny()) return {runs.runsFound(), 0};
-  refuseBulletinWithOtherLinks(bulletin);
-  beforeReplacing();
-  replaceBulletin(files, openFiles, bulletin.handle(), file, runs);
-  return {runs.runsFound(), runs.runsFound() - runsKept};
+  const KeptParts kept = findInBulletin(files, bulletin.handle(), runsKept, dropped);
+  if (kept.dropsAny()) {
+    refuseBulletinWithOtherLinks(bulletin);
+    beforeReplacing();
+    replaceBulletin(files, openFiles, bulletin.handle(), file, kept);
+  }
+  return {kept.runsKept, kept.runsDropped};
 }
 
 }  // namespace parmoden::bulletin

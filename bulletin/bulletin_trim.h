@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "bulletin/bulletin_writer.h"
+#include "bulletin/last_mail_runs.h"
 #include "input/open_file_list.h"
 #include "platform/file_system.h"
 
@@ -17,22 +19,24 @@ namespace parmoden::bulletin {
 // removed by the next trim and never read.
 inline constexpr std::string_view kNewBulletinSuffix = "-new";
 
-// How many mail runs the trim found in the bulletin, and how many of them it dropped.
+// How many mail runs the bulletin keeps, and how many it dropped, when those were counted.
 struct MailRunsKept {
-  std::size_t found = 0;
-  std::size_t dropped = 0;
+  std::size_t kept = 0;
+  std::optional<std::size_t> dropped;
 };
 
 // After a good run, still under the bulletin's lock: the bulletin keeps its header and its last
-// mail runs (LastMailRuns). The kept text goes to a new file beside the bulletin's own file, with
-// its owner, group and permissions, made durable and renamed over it, so that a reader sees the
-// old bulletin or the new one, whole; a symbolic link to the bulletin stays as it is, and a
-// bulletin with other hard links, which the rename would leave to the old file, is refused (75). A
-// bulletin with no run to drop is only read; one whose name leads to another file since the run
-// opened it is left alone. A failure leaves the bulletin as the run left it. Once it is known that
-// runs go, before anything is written, beforeReplacing may refuse the trim by raising.
+// mail runs (KeptParts), and only those are read unless the dropped ones are counted. The kept
+// bytes are copied to a new file beside the bulletin's own file, with its owner, group and
+// permissions, made durable and renamed over it, so that a reader sees the old bulletin or the new
+// one, whole; a symbolic link to the bulletin stays as it is, and a bulletin with other hard links,
+// which the rename would leave to the old file, is refused (75). A bulletin with no run to drop is
+// only read; one whose name leads to another file since the run opened it is left alone. A failure
+// leaves the bulletin as the run left it. Once it is known that runs go, before anything is
+// written, beforeReplacing may refuse the trim by raising.
 MailRunsKept keepLastMailRuns(
     platform::FileSystem& files, input::OpenFileList& openFiles, const BulletinWriter& bulletin,
-    std::size_t runsKept, const std::function<void()>& beforeReplacing = [] {});
+    std::size_t runsKept, DroppedRuns dropped = DroppedRuns::Found,
+    const std::function<void()>& beforeReplacing = [] {});
 
 }  // namespace parmoden::bulletin

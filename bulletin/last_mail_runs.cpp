@@ -4,13 +4,18 @@
 #include "bulletin/last_mail_runs.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 namespace parmoden::bulletin {
 namespace {
 
 constexpr std::string_view kRunStartShown = "Quillex Started at";
 constexpr char kSeparatorByte = '*';
+constexpr char kCodeStart = '@';
+constexpr char kCodeLetter = 'X';
 constexpr std::size_t kColourCodeLength = 4;
+constexpr char kLineEnd = '\n';
 
 enum class LineKind { Separator, RunStart, Other };
 
@@ -19,89 +24,187 @@ bool isCodeDigit(char byte) {
   return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F');
 }
 
-bool colourCodeAt(std::string_view line, std::size_t at) {
-  return line.size() - at >= kColourCodeLength && line[at] == '@' && line[at + 1] == 'X' &&
-         isCodeDigit(line[at + 2]) && isCodeDigit(line[at + 3]);
+// Reads a line as a display shows it, past its colour codes and its leading spaces, only as far as
+// it takes to tell its kind, from its start on in pieces of any size. A line end always tells it.
+class LineKindReader {
+ public:
+  // True once the kind is known.
+  bool feed(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      // A code the piece holds whole is passed at once, as most are.
+      if (codeBytes_ == 0 && bytes[at] == kCodeStart && bytes.size() - at >= kColourCodeLength) {
+        if (bytes[at + 1] != kCodeLetter || !isCodeDigit(bytes[at + 2]) ||
+            !isCodeDigit(bytes[at + 3]))
+          return told(LineKind::Other);
+        at += kColourCodeLength;
+        continue;
+      }
+      if (takeByte(bytes[at++])) return true;
+    }
+    return false;
+  }
+  // A line that ends before it tells its kind is an other line.
+  LineKind kind() const { return kind_; }
+
+ private:
+  bool takeByte(char byte) {
+    if (codeBytes_ > 0) return takeCodeByte(byte);
+    if (byte == kCodeStart) {
+      codeBytes_ = 1;
+      return false;
+    }
+    if (shown_ == 0 && byte == ' ') return false;
+    if (shown_ == 0 && byte == kSeparatorByte) return told(LineKind::Separator);
+    if (byte != kRunStartShown[shown_]) return told(LineKind::Other);
+    return ++shown_ == kRunStartShown.size() && told(LineKind::RunStart);
+  }
+
+  // An "@" that begins no code is shown, and no separator or start line shows one there.
+  bool takeCodeByte(char byte) {
+    bool continues = codeBytes_ == 1 ? byte == kCodeLetter : isCodeDigit(byte);
+    if (!continues) return told(LineKind::Other);
+    if (++codeBytes_ == kColourCodeLength) codeBytes_ = 0;
+    return false;
+  }
+
+  bool told(LineKind kind) {
+    kind_ = kind;
+    return true;
+  }
+
+  std::size_t shown_ = 0;
+  std::size_t codeBytes_ = 0;  // of a colour code begun
+  LineKind kind_ = LineKind::Other;
+};
+
+static_assert(kRunStartShown.find(kCodeStart) == std::string_view::npos);
+
+LineKind kindOfLineAt(input::FilePieces& bulletin, std::uint64_t start) {
+  LineKindReader reader;
+  for (std::uint64_t at = start; at < bulletin.size();) {
+    std::string_view bytes = bulletin.from(at);
+    if (reader.feed(bytes)) break;
+    at += bytes.size();
+  }
+  return reader.kind();
 }
 
-// Reads the line as a display shows it, past its colour codes and its leading spaces, only as far
-// as it takes to tell its kind.
-LineKind kindOf(std::string_view line) {
-  std::size_t shown = 0;
-  for (std::size_t at = 0; at < line.size();) {
-    if (colourCodeAt(line, at)) {
-      at += kColourCodeLength;
-      continue;
-    }
-    char byte = line[at++];
-    if (shown == 0 && byte == ' ') continue;
-    if (shown == 0 && byte == kSeparatorByte) return LineKind::Separator;
-    if (byte != kRunStartShown[shown]) return LineKind::Other;
-    if (++shown == kRunStartShown.size()) return LineKind::RunStart;
+std::uint64_t nextLineStart(input::FilePieces& bulletin, std::uint64_t start) {
+  for (std::uint64_t at = start; at < bulletin.size();) {
+    std::string_view bytes = bulletin.from(at);
+    std::size_t lineEnd = bytes.find(kLineEnd);
+    if (lineEnd != std::string_view::npos) return at + lineEnd + 1;
+    at += bytes.size();
   }
-  return LineKind::Other;
+  return bulletin.size();
+}
+
+// Eight bytes at a time from the end: the walk back through the runs kept looks at every byte of
+// them, and a search one byte at a time took most of its instructions.
+std::size_t lastLineEnd(std::string_view bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  constexpr std::uint64_t kLineEnds = kOnes * static_cast<unsigned char>(kLineEnd);
+  std::size_t end = bytes.size();
+  for (; end >= sizeof(std::uint64_t); end -= sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + end - sizeof word, sizeof word);
+    std::uint64_t differences = word ^ kLineEnds;
+    // Not zero exactly when one of the bytes is a line end.
+    if (((differences - kOnes) & ~differences & kHighBits) != 0) break;
+  }
+  return bytes.substr(0, end).rfind(kLineEnd);
+}
+
+// The start of the line that ends at the offset, above 0.
+std::uint64_t lineStartBefore(input::FilePieces& bulletin, std::uint64_t end) {
+  for (std::uint64_t at = end - 1; at > 0;) {
+    std::string_view bytes = bulletin.before(at);
+    std::size_t lineEnd = lastLineEnd(bytes);
+    if (lineEnd != std::string_view::npos) return at - bytes.size() + lineEnd + 1;
+    at -= bytes.size();
+  }
+  return 0;
+}
+
+// The separator lines right before the first start line, or that line; none without one.
+std::optional<std::uint64_t> firstRunStart(input::FilePieces& bulletin) {
+  std::optional<std::uint64_t> separatorsFrom;
+  for (std::uint64_t line = 0; line < bulletin.size(); line = nextLineStart(bulletin, line)) {
+    switch (kindOfLineAt(bulletin, line)) {
+      case LineKind::Separator:
+        if (!separatorsFrom) separatorsFrom = line;
+        break;
+      case LineKind::RunStart:
+        return separatorsFrom.value_or(line);
+      case LineKind::Other:
+        separatorsFrom.reset();
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+// Walks the lines back from the end to the first run: a start line's run takes in the separator
+// lines right before it, and is found once the line before them is read.
+class RunsBackward {
+ public:
+  RunsBackward(input::FilePieces& bulletin, std::uint64_t firstRun)
+      : bulletin_(bulletin), firstRun_(firstRun), lineEnd_(bulletin.size()) {}
+
+  std::optional<std::uint64_t> previousRunStart() {
+    while (lineEnd_ > firstRun_) {
+      std::uint64_t line = lineStartBefore(bulletin_, lineEnd_);
+      lineEnd_ = line;
+      LineKind kind = kindOfLineAt(bulletin_, line);
+      if (runFrom_ && kind == LineKind::Separator) {
+        runFrom_ = line;
+        continue;
+      }
+      std::optional<std::uint64_t> found = runFrom_;
+      runFrom_.reset();
+      if (kind == LineKind::RunStart) runFrom_ = line;
+      if (found) return found;
+    }
+    std::optional<std::uint64_t> first = runFrom_;
+    runFrom_.reset();
+    return first;
+  }
+
+ private:
+  input::FilePieces& bulletin_;
+  std::uint64_t firstRun_;
+  std::uint64_t lineEnd_;  // the start of the last line read
+  std::optional<std::uint64_t> runFrom_;
+};
+
+// Each run before the oldest one kept has one start line, after its separators.
+std::size_t startLinesBetween(input::FilePieces& bulletin, std::uint64_t from, std::uint64_t end) {
+  std::size_t starts = 0;
+  for (std::uint64_t line = from; line < end; line = nextLineStart(bulletin, line)) {
+    if (kindOfLineAt(bulletin, line) == LineKind::RunStart) ++starts;
+  }
+  return starts;
 }
 
 }  // namespace
 
-LastMailRuns::LastMailRuns(std::size_t runsKept) : runsKept_(std::max<std::size_t>(runsKept, 1)) {}
-
-void LastMailRuns::feed(std::string_view bytes) {
-  std::size_t lookFrom = held_.size();
-  held_.append(bytes);
-  for (std::size_t lineEnd = held_.find('\n', lookFrom); lineEnd != std::string::npos;
-       lineEnd = held_.find('\n', lineEnd + 1)) {
-    std::uint64_t next = heldFrom_ + lineEnd + 1;
-    takeLine(lineStart_, next);
-    lineStart_ = next;
+KeptParts findKeptParts(input::FilePieces& bulletin, std::size_t runsKept, DroppedRuns dropped) {
+  KeptParts parts;
+  parts.end = bulletin.size();
+  parts.headerEnd = firstRunStart(bulletin).value_or(parts.end);
+  parts.keptFrom = parts.headerEnd;
+  RunsBackward runs(bulletin, parts.headerEnd);
+  for (std::size_t found = 0; found < std::max<std::size_t>(runsKept, 1); ++found) {
+    std::optional<std::uint64_t> start = runs.previousRunStart();
+    if (!start) break;
+    parts.keptFrom = *start;
+    ++parts.runsKept;
   }
-  letGoOfDroppedBytes();
-}
-
-void LastMailRuns::finish() {
-  if (lineStart_ < heldEnd()) takeLine(lineStart_, heldEnd());
-  lineStart_ = heldEnd();
-}
-
-std::string_view LastMailRuns::keptRuns() const {
-  if (keptRunStarts_.empty()) return {};
-  return heldBytes(keptRunStarts_.front(), heldEnd());
-}
-
-void LastMailRuns::takeLine(std::uint64_t start, std::uint64_t end) {
-  switch (kindOf(heldBytes(start, end))) {
-    case LineKind::Separator:
-      if (!separatorsFrom_) separatorsFrom_ = start;
-      return;
-    case LineKind::RunStart:
-      startRunAt(separatorsFrom_.value_or(start));
-      break;
-    case LineKind::Other:
-      break;
-  }
-  separatorsFrom_.reset();
-}
-
-void LastMailRuns::startRunAt(std::uint64_t start) {
-  if (runsFound_ == 0) header_ = heldBytes(heldFrom_, start);
-  ++runsFound_;
-  keptRunStarts_.push_back(start);
-  if (keptRunStarts_.size() > runsKept_) keptRunStarts_.pop_front();
-}
-
-// Only once the bytes of dropped runs are half of what is held, so that each byte moves at most
-// about once however many runs the bulletin holds.
-void LastMailRuns::letGoOfDroppedBytes() {
-  if (keptRunStarts_.empty()) return;
-  std::size_t dropped = static_cast<std::size_t>(keptRunStarts_.front() - heldFrom_);
-  if (dropped < held_.size() / 2) return;
-  held_.erase(0, dropped);
-  heldFrom_ = keptRunStarts_.front();
-}
-
-std::string_view LastMailRuns::heldBytes(std::uint64_t start, std::uint64_t end) const {
-  return std::string_view(held_).substr(static_cast<std::size_t>(start - heldFrom_),
-                                        static_cast<std::size_t>(end - start));
+  // Counted forward, where the standard search finds each line end faster than the walk back.
+  if (dropped == DroppedRuns::Counted)
+    parts.runsDropped = startLinesBetween(bulletin, parts.headerEnd, parts.keptFrom);
+  return parts;
 }
 
 }  // namespace parmoden::bulletin

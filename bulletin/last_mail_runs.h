@@ -5,49 +5,32 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
-#include <string>
-#include <string_view>
+
+#include "input/file_pieces.h"
 
 namespace parmoden::bulletin {
 
+// Whether the runs that go are counted, which takes reading them, or only found to be there.
+enum class DroppedRuns : bool { Found, Counted };
+
 // What a bulletin keeps of itself when it shows only its last mail runs: the text before its first
-// run (a header the sysop wrote) and its last runs, whole. A mail run begins with the separator
-// lines right before a line that shows "Quillex Started at" and goes on up to the next run; a line
-// is read as a display shows it, without its colour codes, so that runs written in any colours, or
-// by hand, count. The bulletin's bytes are fed in order, in pieces of any size, and only the header
-// and the runs that may still be kept are held.
-class LastMailRuns {
- public:
-  // At least one run is kept.
-  explicit LastMailRuns(std::size_t runsKept);
+// run (a header the sysop wrote) and its last runs, whole, to its end. A mail run begins with the
+// separator lines right before a line that shows "Quillex Started at" and goes on up to the next
+// run; a line is read as a display shows it, without its colour codes, so that runs written in any
+// colours, or by hand, count.
+struct KeptParts {
+  std::uint64_t headerEnd = 0;  // where the first run starts; the end when there is none
+  std::uint64_t keptFrom = 0;   // where the oldest run kept starts
+  std::uint64_t end = 0;
+  std::size_t runsKept = 0;
+  std::optional<std::size_t> runsDropped;  // when they were counted
 
-  void feed(std::string_view bytes);
-  // The bulletin has ended; its last line may have no line end.
-  void finish();
-
-  std::size_t runsFound() const { return runsFound_; }
-  bool dropsAny() const { return runsFound_ > runsKept_; }
-  std::string_view header() const { return header_; }
-  // From the start of the oldest run kept to the bulletin's end.
-  std::string_view keptRuns() const;
-
- private:
-  void takeLine(std::uint64_t start, std::uint64_t end);
-  void startRunAt(std::uint64_t start);
-  void letGoOfDroppedBytes();
-  std::string_view heldBytes(std::uint64_t start, std::uint64_t end) const;
-  std::uint64_t heldEnd() const { return heldFrom_ + held_.size(); }
-
-  std::size_t runsKept_;
-  std::size_t runsFound_ = 0;
-  std::string header_;
-  std::string held_;  // the bulletin's bytes from heldFrom_ on
-  std::uint64_t heldFrom_ = 0;
-  std::uint64_t lineStart_ = 0;
-  std::optional<std::uint64_t> separatorsFrom_;  // the separator lines right before this line
-  std::deque<std::uint64_t> keptRunStarts_;
+  bool dropsAny() const { return keptFrom > headerEnd; }
 };
+
+// Reads the header from the front and the runs back from the end, as far as the oldest run kept
+// (at least one is), and no further unless the dropped runs are to be counted.
+KeptParts findKeptParts(input::FilePieces& bulletin, std::size_t runsKept, DroppedRuns dropped);
 
 }  // namespace parmoden::bulletin

@@ -238,8 +238,9 @@ LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, CheckReport& repor
     later.linesAppended = steps.linesTranslated();
     if (options.exactlyOnce) later.record = attempt(report, dryRun, [&] { steps.finishRun(); });
     if (options.keepRuns) {
-      later.trim =
-          attempt(report, dryRun, [&] { later.runs = steps.keepLastRuns(*options.keepRuns); });
+      later.trim = attempt(report, dryRun, [&] {
+        later.runs = steps.keepLastRuns(*options.keepRuns, bulletin::DroppedRuns::Counted);
+      });
       platform::OsResult<std::string> behind = dryRun.fileBehind(steps.bulletin().name());
       if (behind.ok())
         later.newBulletinName = behind.value + std::string(bulletin::kNewBulletinSuffix);
@@ -517,23 +518,29 @@ std::string runsText(std::size_t runs) {
   return std::to_string(runs) + (runs == 1 ? " mail run" : " mail runs");
 }
 
+// The check counts the runs that go, so the two add up to what the bulletin holds.
+std::size_t runsFound(const bulletin::MailRunsKept& runs) {
+  return runs.kept + runs.dropped.value_or(0);
+}
+
 void printKeepRuns(const LaterSteps& later, std::size_t runsKept, std::ostream& out) {
   out << "\nWith --keep-runs " << runsKept << ":\n";
   const bool linesIn = !later.lines;
   if (later.runs && !linesIn) {
-    out << "  the bulletin holds " << runsText(later.runs->found)
+    out << "  the bulletin holds " << runsText(runsFound(*later.runs))
         << "; a run that stops before its trim drops none\n";
     return;
   }
   if (later.runs) {
-    out << "  the bulletin holds " << runsText(later.runs->found)
+    out << "  the bulletin holds " << runsText(runsFound(*later.runs))
         << (linesIn && later.linesAppended > 0 ? " with the next run's lines" : "")
         << ", so the next run ";
-    if (later.runs->dropped == 0) {
+    if (later.runs->dropped.value_or(0) == 0) {
       out << "drops none, and only reads the bulletin\n";
     } else {
-      out << "keeps the last " << runsKept << " and drops " << runsText(later.runs->dropped)
-          << ": the new bulletin " << quotedVisible(later.newBulletinName)
+      out << "keeps the last " << runsKept << " and drops "
+          << runsText(later.runs->dropped.value_or(0)) << ": the new bulletin "
+          << quotedVisible(later.newBulletinName)
           << " can be made beside it with its owner, group and mode, and renamed over it\n";
     }
     return;

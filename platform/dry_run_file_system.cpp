@@ -220,6 +220,10 @@ OsResult<Done> DryRunFileSystem::writeInMemory(Written& written, std::string_vie
   return OsResult<Done>::success();
 }
 
+OsResult<std::size_t> DryRunFileSystem::copyRange(Handle, std::uint64_t, Handle, std::size_t) {
+  return OsResult<std::size_t>::refusal(os_error::kAccessDenied);
+}
+
 // A check changes nothing, so it neither needs the lock nor waits for a run that holds it.
 OsResult<Done> DryRunFileSystem::lockForAppending(Handle, LockWait&) {
   return OsResult<Done>::success();

@@ -93,6 +93,12 @@ class FileSystem : public FileReader {
   virtual OsResult<Handle> createLike(const std::string& path, Handle model) = 0;
   // A count below the one asked for means the disk took no more.
   virtual OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) = 0;
+  // Copies up to count bytes of one file, from the offset on, to the other at its position, and
+  // leaves the first one's position as it was; gives how many, none at the first file's end. A
+  // refusal copies nothing, so that the caller can read and write instead: a file system that
+  // cannot copy between the two files, across file systems or at all, refuses.
+  virtual OsResult<std::size_t> copyRange(Handle from, std::uint64_t offset, Handle to,
+                                          std::size_t count) = 0;
   // The same write as the system's own call, where this file system's writes are that call, for
   // the writer's path of every item; none where they are not.
   virtual DirectWrite directWrite() { return {}; }

@@ -83,14 +83,15 @@ enum class SystemCall : std::uint8_t {
   Unlink,
   Getcwd,
   Fchown,
-  Fchmod
+  Fchmod,
+  CopyFileRange
 };
 
 constexpr std::string_view systemCallName(SystemCall call) {
-  constexpr std::string_view kNames[] = {"",       "open",   "fstat",  "tcgetattr", "tcsetattr",
-                                         "poll",   "lseek",  "read",   "write",     "close",
-                                         "flock",  "fcntl",  "stat",   "ftruncate", "fsync",
-                                         "rename", "unlink", "getcwd", "fchown",    "fchmod"};
+  constexpr std::string_view kNames[] = {
+      "",      "open",   "fstat",  "tcgetattr", "tcsetattr", "poll",   "lseek",
+      "read",  "write",  "close",  "flock",     "fcntl",     "stat",   "ftruncate",
+      "fsync", "rename", "unlink", "getcwd",    "fchown",    "fchmod", "copy_file_range"};
   return kNames[static_cast<std::size_t>(call)];
 }
 

@@ -176,6 +176,16 @@ OsResult<std::size_t> PosixFileSystem::write(Handle handle, const char* bytes, s
   return writeRefused(handle, bytes, count);
 }
 
+// Refused as a write is: the copy writes the file it changes.
+OsResult<std::size_t> PosixFileSystem::copyRange(Handle from, std::uint64_t offset, Handle to,
+                                                 std::size_t count) {
+  auto fromOffset = static_cast<off_t>(offset);
+  ssize_t copied =
+      retryInterrupted([&] { return ::copy_file_range(from, &fromOffset, to, nullptr, count, 0); });
+  if (copied >= 0) return OsResult<std::size_t>::success(static_cast<std::size_t>(copied));
+  return refusalOfErrno<std::size_t>(errno, Transfer::Output, SystemCall::CopyFileRange);
+}
+
 DirectWrite PosixFileSystem::directWrite() {
   return {&::write, &writeRefused};
 }

@@ -39,6 +39,8 @@ class PosixFileSystem final : public FileSystem {
   OsResult<std::uint64_t> seek(Handle handle, std::uint64_t offset, SeekOrigin origin) override;
   OsResult<std::size_t> read(Handle handle, char* buffer, std::size_t count) override;
   OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) override;
+  OsResult<std::size_t> copyRange(Handle from, std::uint64_t offset, Handle to,
+                                  std::size_t count) override;
   DirectWrite directWrite() override;
   OsResult<Done> close(Handle handle) override;
   OsResult<Done> truncate(Handle handle, std::uint64_t size) override;

@@ -95,9 +95,9 @@ void RunSteps::finishRun() {
   atStep(position::kCommitRun, [&] { once_.commit(log_, bulletin_); });
 }
 
-bulletin::MailRunsKept RunSteps::keepLastRuns(std::size_t runs) {
+bulletin::MailRunsKept RunSteps::keepLastRuns(std::size_t runs, bulletin::DroppedRuns dropped) {
   return atStep(position::kKeepRuns, [&] {
-    return bulletin::keepLastMailRuns(files_, openFiles_, bulletin_, runs,
+    return bulletin::keepLastMailRuns(files_, openFiles_, bulletin_, runs, dropped,
                                       [&] { once_.refuseWhileARunWaits(bulletin_); });
   });
 }
@@ -126,7 +126,9 @@ void runSteps(RunSteps& steps, platform::Console& console, RunOptions options) {
   std::optional<RunSummary> summary;
   if (options.verbose) summary = summaryOf(steps, config, options);
   if (options.keepRuns) {
-    bulletin::MailRunsKept kept = steps.keepLastRuns(*options.keepRuns);
+    // Only the summary counts the runs that go, which takes reading them.
+    bulletin::MailRunsKept kept = steps.keepLastRuns(
+        *options.keepRuns, summary ? bulletin::DroppedRuns::Counted : bulletin::DroppedRuns::Found);
     if (summary) summary->droppedRuns = kept.dropped;
   }
   steps.endRun();

@@ -9,6 +9,7 @@
 
 #include "bulletin/bulletin_trim.h"
 #include "bulletin/bulletin_writer.h"
+#include "bulletin/last_mail_runs.h"
 #include "config/bulletin_config.h"
 #include "config/config_reader.h"
 #include "input/open_file_list.h"
@@ -68,7 +69,7 @@ class RunSteps {
   // With --exactly-once: the run's lines and how far it read are kept, for good.
   void finishRun();
   // With --keep-runs, after the run's last line and its commit: the older mail runs are dropped.
-  bulletin::MailRunsKept keepLastRuns(std::size_t runs);
+  bulletin::MailRunsKept keepLastRuns(std::size_t runs, bulletin::DroppedRuns dropped);
   // With --exactly-once: after a failure, the bulletin is put back as it was before the run.
   void putBackAfterFailure() noexcept { once_.putBackAfterFailure(bulletin_); }
   once::ExactlyOnce& exactlyOnce() { return once_; }

@@ -101,8 +101,9 @@ struct Outcome {
   RecordingConsole console;
 };
 
-run::RunOptions optionsOf(bool exactlyOnce, std::optional<std::size_t> keepRuns = std::nullopt) {
-  return run::RunOptions{.exactlyOnce = exactlyOnce, .keepRuns = keepRuns};
+run::RunOptions optionsOf(bool exactlyOnce, std::optional<std::size_t> keepRuns = std::nullopt,
+                          bool verbose = false) {
+  return run::RunOptions{.exactlyOnce = exactlyOnce, .verbose = verbose, .keepRuns = keepRuns};
 }
 
 Outcome runOn(MemoryFileSystem& files, run::RunOptions options) {
@@ -123,44 +124,53 @@ struct TrimCase {
   std::optional<std::string> bulletin;  // nothing: there is none yet
   std::size_t runsKept;
   std::string expected;
+  std::size_t runsDropped;
   std::vector<std::string> logLines = kLogLines;
 };
+
+std::string droppedClause(std::size_t runs) {
+  return "; " + std::to_string(runs) + " older mail run" + (runs == 1 ? "" : "s") + " dropped";
+}
 
 TEST(KeepRuns, TheBulletinKeepsItsHeaderAndItsLastRunsByteForByte) {
   const std::string tail(200, 'x');
   const std::vector<TrimCase> cases = {
-      {"no bulletin yet", std::nullopt, 1, newRun()},
-      {"fewer runs than kept", kRunInSampleColours, 3, kRunInSampleColours + newRun()},
+      {"no bulletin yet", std::nullopt, 1, newRun(), 0},
+      {"fewer runs than kept", kRunInSampleColours, 3, kRunInSampleColours + newRun(), 0},
       {"as many runs as kept", kHeader + kRunInSampleColours + kRunInOtherColours, 3,
-       kHeader + kRunInSampleColours + kRunInOtherColours + newRun()},
+       kHeader + kRunInSampleColours + kRunInOtherColours + newRun(), 0},
       {"one run more", kHeader + kRunInSampleColours + kRunInOtherColours, 2,
-       kHeader + kRunInOtherColours + newRun()},
+       kHeader + kRunInOtherColours + newRun(), 1},
       {"only the header and the new run", kHeader + kRunInSampleColours + kRunInOtherColours, 1,
-       kHeader + newRun()},
-      {"no header", kRunInSampleColours + kRunInOtherColours, 1, newRun()},
-      {"a header and no run yet", kHeader, 1, kHeader + newRun()},
+       kHeader + newRun(), 2},
+      {"no header", kRunInSampleColours + kRunInOtherColours, 1, newRun(), 2},
+      {"a header and no run yet", kHeader, 1, kHeader + newRun(), 0},
       {"runs in other colours and by hand",
        kHeader + kRunInOtherColours + kRunByHand + kRunInSampleColours, 3,
-       kHeader + kRunByHand + kRunInSampleColours + newRun()},
+       kHeader + kRunByHand + kRunInSampleColours + newRun(), 1},
       {"every separator right before a start goes with its run",
        kHeader + kRunInSampleColours + kRunAfterTwoSeparators, 2,
-       kHeader + kRunAfterTwoSeparators + newRun()},
+       kHeader + kRunAfterTwoSeparators + newRun(), 1},
       {"a code a display shows as text starts no run", kRunWithAShownCode + kRunInOtherColours, 3,
-       kRunWithAShownCode + kRunInOtherColours + newRun()},
+       kRunWithAShownCode + kRunInOtherColours + newRun(), 0},
       {"a run cut inside a row keeps the separator that followed it",
        kRunCutInARow + kRunInOtherColours + kRunInSampleColours, 3,
-       withoutFirstLine(kRunInOtherColours) + kRunInSampleColours + newRun()},
+       withoutFirstLine(kRunInOtherColours) + kRunInSampleColours + newRun(), 1},
       {"a run cut inside its start line is a run", kHeader + kRunCutInItsStart + kRunInOtherColours,
-       2, kHeader + withoutFirstLine(kRunInOtherColours) + newRun()},
+       2, kHeader + withoutFirstLine(kRunInOtherColours) + newRun(), 1},
       {"an end marker", kRunInSampleColours + kRunInOtherColours + "\x1a", 2,
-       kRunInOtherColours + newRun()},
+       kRunInOtherColours + newRun(), 1},
       {"an end marker with old bytes behind it that the run does not reach",
        kHeader + kRunInSampleColours + kRunInOtherColours + "\x1a" + tail, 2,
-       kHeader + kRunInOtherColours + newStart() + tail.substr(newStart().size() - 1),
+       kHeader + kRunInOtherColours + newStart() + tail.substr(newStart().size() - 1), 1,
        kShortLogLines},
+      {"most runs dropped",
+       kHeader + kRunInSampleColours + kRunInOtherColours + kRunByHand + kRunAfterTwoSeparators +
+           kRunInSampleColours + kRunInOtherColours + kRunByHand,
+       2, kHeader + kRunByHand + newRun(), 6},
       {"an old end marker far before the end goes with its run",
        kRunInSampleColours + "\x1a" + std::string(300, 'y') + "\r\n" + kRunInOtherColours, 2,
-       kRunInOtherColours + newRun()},
+       kRunInOtherColours + newRun(), 1},
   };
   for (bool exactlyOnce : {false, true}) {
     for (const TrimCase& c : cases) {
@@ -184,6 +194,16 @@ TEST(KeepRuns, TheBulletinKeepsItsHeaderAndItsLastRunsByteForByte) {
       if (!exactlyOnce) {
         EXPECT_EQ(files.callsOf(CallKind::Rename), dropsNothing ? 0u : 1u);
       }
+
+      // --verbose counts the runs that went, which takes reading them; the bulletin is the same.
+      MemoryFileSystem counted;
+      placeFiles(counted, c.bulletin, logOf(c.logLines));
+      Outcome told = runOn(counted, optionsOf(exactlyOnce, c.runsKept, true));
+      EXPECT_EQ(told.exitStatus, 0);
+      ASSERT_EQ(told.console.summaries.size(), 1u);
+      EXPECT_TRUE(told.console.summaries[0].ends_with(droppedClause(c.runsDropped)))
+          << told.console.summaries[0];
+      EXPECT_EQ(counted.files["bulletin.bbs"], c.expected);
     }
   }
 }
@@ -206,9 +226,12 @@ TEST(KeepRuns, TheNewBulletinIsMadeLikeTheOldOneDurableAndThenRenamedOverIt) {
                            "pathLeadsTo bulletin.bbs  ",
                            "remove " + kNewFile + "  ",
                            "seek  bulletin.bbs ",
+                           "seek  bulletin.bbs ",
                            // No journal of a run that was cut off waits.
                            "openStateFile bulletin.bbs-journal  ",
                            "createLike " + kNewFile + " bulletin.bbs ",
+                           "copyRange bulletin.bbs " + kNewFile + " " + kHeader,
+                           "copyRange bulletin.bbs " + kNewFile + " " + newRun(),
                            "sync  " + kNewFile + " ",
                            "close  " + kNewFile + " ",
                            "rename " + kNewFile + "  bulletin.bbs",
@@ -276,10 +299,12 @@ TEST(KeepRuns, ABulletinWithOtherHardLinksIsNeverReplaced) {
   }
 }
 
-// Every call of a run with the option fails in turn. Until the trim the run makes the calls of a
-// run without it, and fails as that one does; a failure in the trim is reported at the trim's
-// position and leaves the bulletin as the run left it, with its lines (and, with --exactly-once,
-// its record), unless the new bulletin had already taken the old one's name.
+// Every call of a run with the option fails in turn, on a file system that copies between files and
+// on one that refuses to, where the trim reads and writes instead. Until the trim the run makes the
+// calls of a run without it, and fails as that one does; a failure in the trim is reported at the
+// trim's position and leaves the bulletin as the run left it, with its lines (and, with
+// --exactly-once, its record), unless the new bulletin had already taken the old one's name. A
+// refused copy is only the sign to read and write.
 const std::string kSweepBulletin = kHeader + kRunInSampleColours + kRunInOtherColours;
 
 const std::vector<std::pair<Fault, int>> kFaults = {{Fault::Refuse, 5},
@@ -288,6 +313,7 @@ const std::vector<std::pair<Fault, int>> kFaults = {{Fault::Refuse, 5},
                                                     {Fault::DeviceErrorOnSuccess, 2}};
 
 struct Sweep {
+  bool copyRefused = false;
   std::map<std::string, std::string> before;
   MemoryFileSystem withOption;  // the run under --keep-runs 1
   MemoryFileSystem without;     // the same run without it
@@ -308,7 +334,9 @@ std::string callKey(const Call& call) {
          (holdsRunNumber ? std::string() : call.bytes);
 }
 
-void prepareSweep(Sweep& sweep, bool exactlyOnce) {
+void prepareSweep(Sweep& sweep, bool exactlyOnce, bool copyRefused) {
+  sweep.copyRefused = copyRefused;
+  if (copyRefused) sweep.withOption.refusedKind = CallKind::CopyRange;
   placeFiles(sweep.withOption, kSweepBulletin);
   sweep.before = sweep.withOption.files;
   sweep.without.files = sweep.before;
@@ -343,21 +371,29 @@ std::optional<once::LogRecord> recordIn(MemoryFileSystem& files) {
 }
 
 TEST(KeepRunsSweep, EveryFailingCallLeavesAWholeBulletinWithTheRunsLines) {
-  for (bool exactlyOnce : {false, true}) {
+  for (auto [exactlyOnce, copyRefused] : {std::pair{false, false}, std::pair{true, false},
+                                          std::pair{false, true}, std::pair{true, true}}) {
     Sweep sweep;
-    prepareSweep(sweep, exactlyOnce);
+    prepareSweep(sweep, exactlyOnce, copyRefused);
     const std::string untrimmed = sweep.without.files["bulletin.bbs"];
     const std::string trimmed = sweep.withOption.files["bulletin.bbs"];
     ASSERT_EQ(trimmed, kHeader + newRun());
+    ASSERT_EQ(sweep.withOption.callsOf(CallKind::Write) > sweep.without.callsOf(CallKind::Write),
+              copyRefused);
     for (const auto& [fault, code] : kFaults) {
       for (std::size_t callNumber = 1; callNumber <= sweep.withOption.calls.size(); ++callNumber) {
         const Call& call = sweep.withOption.calls[callNumber - 1];
-        if (fault == Fault::WriteShort && call.kind != CallKind::Write) continue;
-        SCOPED_TRACE(std::string(exactlyOnce ? "with --exactly-once: " : "") + "fault " +
+        // A copy refused every time meets no fault of its own.
+        if (copyRefused && call.kind == CallKind::CopyRange) continue;
+        bool writes = call.kind == CallKind::Write || call.kind == CallKind::CopyRange;
+        if (fault == Fault::WriteShort && !writes) continue;
+        SCOPED_TRACE(std::string(exactlyOnce ? "with --exactly-once: " : "") +
+                     (copyRefused ? "copies refused: " : "") + "fault " +
                      std::to_string(static_cast<int>(fault)) + " at call " +
                      std::to_string(callNumber) + " (" + callKey(call).substr(0, 60) + ")");
         MemoryFileSystem files;
         files.files = sweep.before;
+        files.refusedKind = sweep.withOption.refusedKind;
         files.injected = MemoryFileSystem::InjectedFault{callNumber, fault, code};
         Outcome outcome = runOn(files, optionsOf(exactlyOnce, 1));
         EXPECT_EQ(files.openHandleCount(), 0u);
@@ -380,9 +416,10 @@ TEST(KeepRunsSweep, EveryFailingCallLeavesAWholeBulletinWithTheRunsLines) {
         }
         EXPECT_FALSE(files.files.contains(kJournal));
         if (outcome.exitStatus == 0) {
-          // A write that takes part of its bytes is followed by one for the rest; a close at the
-          // run's end is never reported.
-          EXPECT_TRUE(fault == Fault::WriteShort || callNumber > sweep.trimEnd);
+          // A write that takes part of its bytes is followed by one for the rest, a refused copy
+          // by reads and writes; a close at the run's end is never reported.
+          bool copyRefusedHere = call.kind == CallKind::CopyRange && fault == Fault::Refuse;
+          EXPECT_TRUE(fault == Fault::WriteShort || copyRefusedHere || callNumber > sweep.trimEnd);
           EXPECT_EQ(files.files["bulletin.bbs"], trimmed);
           continue;
         }
@@ -403,21 +440,26 @@ TEST(KeepRunsSweep, EveryFailingCallLeavesAWholeBulletinWithTheRunsLines) {
 
 // A kill at any call, followed by the next run, ends with the bulletin a run alone gives: with
 // --exactly-once whatever the kill cut short; without it, after a kill in the trim, over a log
-// that brings nothing new.
+// that brings nothing new. The same where copies are refused.
 TEST(KeepRunsKill, AKillAtAnyCallAndTheNextRunLeaveTheKeptRunsAndNoNewFile) {
-  for (bool exactlyOnce : {true, false}) {
+  for (auto [exactlyOnce, copyRefused] : {std::pair{true, false}, std::pair{false, false},
+                                          std::pair{true, true}, std::pair{false, true}}) {
     Sweep sweep;
-    prepareSweep(sweep, exactlyOnce);
+    prepareSweep(sweep, exactlyOnce, copyRefused);
     const std::string untrimmed = sweep.without.files["bulletin.bbs"];
     const std::string trimmed = sweep.withOption.files["bulletin.bbs"];
     std::size_t firstKill = exactlyOnce ? 1 : sweep.trimStart;
     for (std::size_t callNumber = firstKill; callNumber <= sweep.withOption.calls.size();
          ++callNumber) {
-      SCOPED_TRACE(std::string(exactlyOnce ? "with --exactly-once: " : "") + "killed at call " +
+      if (copyRefused && sweep.withOption.calls[callNumber - 1].kind == CallKind::CopyRange)
+        continue;
+      SCOPED_TRACE(std::string(exactlyOnce ? "with --exactly-once: " : "") +
+                   (copyRefused ? "copies refused: " : "") + "killed at call " +
                    std::to_string(callNumber) + " (" +
                    callKey(sweep.withOption.calls[callNumber - 1]).substr(0, 60) + ")");
       MemoryFileSystem files;
       files.files = sweep.before;
+      files.refusedKind = sweep.withOption.refusedKind;
       files.injected = MemoryFileSystem::InjectedFault{callNumber, Fault::Kill, 0};
       EXPECT_THROW(runOn(files, optionsOf(exactlyOnce, 1)), MemoryFileSystem::Killed);
       if (callNumber >= sweep.trimStart) {

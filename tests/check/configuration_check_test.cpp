@@ -423,7 +423,7 @@ TEST(ConfigurationCheck, TakesTheWholeRunWithTheEventScriptsOptionsAndChangesNot
   ASSERT_TRUE(report.laterSteps);
   EXPECT_EQ(report.laterSteps->linesAppended, 2u);
   ASSERT_TRUE(report.laterSteps->runs);
-  EXPECT_EQ(report.laterSteps->runs->found, 3u);
+  EXPECT_EQ(report.laterSteps->runs->kept, 2u);
   EXPECT_EQ(report.laterSteps->runs->dropped, 1u);
   EXPECT_EQ(report.exitStatus(), 0);
   std::ostringstream out;
@@ -479,7 +479,7 @@ TEST(ConfigurationCheck, PutsBackACutOffRunInMemoryBeforeTheTrimCountsTheRuns) {
   ProbeStandIn probe(files);
   CheckReport report = checkConfiguration(files, probe, {.exactlyOnce = true, .keepRuns = 1});
   ASSERT_TRUE(report.laterSteps && report.laterSteps->runs);
-  EXPECT_EQ(report.laterSteps->runs->found, 3u) << "the killed run's start line counted";
+  EXPECT_EQ(report.laterSteps->runs->kept, 1u) << "the killed run's start line counted";
   EXPECT_EQ(report.laterSteps->runs->dropped, 2u);
   EXPECT_EQ(report.exitStatus(), 0);
 

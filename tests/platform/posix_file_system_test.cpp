@@ -117,6 +117,41 @@ TEST(PosixFileSystem, CreatesReadsSeeksAndWrites) {
   EXPECT_EQ(info.st_mode & 0777, 0666u & ~currentUmask());
 }
 
+// The copy reads at its own offset and writes at the other file's position. Where it cannot copy
+// (a file opened for reading, a device), it refuses with no device error, so that the caller reads
+// and writes instead and their calls tell what is wrong.
+TEST(PosixFileSystem, CopiesARangeAndLeavesTheSourcesPosition) {
+  TemporaryDirectory dir;
+  writeFile(dir / "from", "0123456789");
+  PosixFileSystem files;
+  Handle from = files.openForReading((dir / "from").string()).value;
+  char bytes[16] = {};
+  ASSERT_EQ(files.read(from, bytes, 2).value, 2u);
+  Handle to = files.create((dir / "to").string()).value;
+  ASSERT_EQ(files.write(to, "ab", 2).value, 2u);
+  EXPECT_EQ(files.copyRange(from, 3, to, 4).value, 4u);
+  EXPECT_EQ(files.copyRange(from, 8, to, 10).value, 2u);
+  auto atTheEnd = files.copyRange(from, 10, to, 5);
+  EXPECT_TRUE(atTheEnd.ok());
+  EXPECT_EQ(atTheEnd.value, 0u);
+  EXPECT_EQ(files.read(from, bytes, sizeof bytes).value, 8u);
+  EXPECT_EQ(std::string(bytes, 8), "23456789");
+  EXPECT_TRUE(files.close(to).ok());
+  EXPECT_EQ(readFile(dir / "to"), "ab345689");
+
+  Handle readOnly = files.openForReading((dir / "to").string()).value;
+  auto full = files.openForUpdate("/dev/full");
+  ASSERT_FALSE(full.failed);
+  for (Handle target : {readOnly, full.value}) {
+    auto refused = files.copyRange(from, 0, target, 4);
+    EXPECT_TRUE(refused.failed);
+    EXPECT_FALSE(refused.hasDeviceError());
+    EXPECT_EQ(refused.cause.callName(), "copy_file_range");
+  }
+  EXPECT_EQ(readFile(dir / "to"), "ab345689");
+  for (Handle handle : {from, readOnly, full.value}) EXPECT_TRUE(files.close(handle).ok());
+}
+
 // The README promises a sysop this bound; a run over a log of gigabytes ends well within it.
 TEST(PosixFileSystem, TheLockIsWaitedForFiveMinutes) {
   EXPECT_EQ(PosixFileSystem::kLockWait, std::chrono::minutes(5));

@@ -30,7 +30,7 @@ OsOutcome refusal(int osError) {
 }  // namespace
 
 std::string nameOf(CallKind kind) {
-  static constexpr std::array<const char*, 28> kNames = {"open",
+  static constexpr std::array<const char*, 29> kNames = {"open",
                                                          "openForUpdate",
                                                          "openStateFile",
                                                          "create",
@@ -57,14 +57,16 @@ std::string nameOf(CallKind kind) {
                                                          "fileBehind",
                                                          "probeCreateLike",
                                                          "probeReplace",
-                                                         "probeRemove"};
+                                                         "probeRemove",
+                                                         "copyRange"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
 bool Call::mayChangeFiles() const {
   return kind == CallKind::Create || kind == CallKind::CreateLike || kind == CallKind::Write ||
-         kind == CallKind::SetRawMode || kind == CallKind::OpenForUpdate ||
-         kind == CallKind::Truncate || kind == CallKind::Rename || kind == CallKind::Remove;
+         kind == CallKind::CopyRange || kind == CallKind::SetRawMode ||
+         kind == CallKind::OpenForUpdate || kind == CallKind::Truncate ||
+         kind == CallKind::Rename || kind == CallKind::Remove;
 }
 
 std::size_t MemoryFileSystem::callsOf(CallKind kind) const {
@@ -263,18 +265,36 @@ OsResult<std::size_t> MemoryFileSystem::write(platform::Handle handle, const cha
   Call call{CallKind::Write, {}, {}, fileOf(handle)};
   if (recordsCalls) call.bytes.assign(bytes, count);
   if (auto fault = begin(std::move(call))) return OsResult<std::size_t>::failureOf(*fault);
-  OpenFile& file = open_.at(handle);
   std::size_t taken = shortenThisWrite_ ? count / 2 : count;
+  writeAtPositionOf(open_.at(handle), std::string_view(bytes, taken));
+  return finish(OsResult<std::size_t>::success(taken));
+}
+
+void MemoryFileSystem::writeAtPositionOf(OpenFile& file, std::string_view bytes) {
   std::string& contents = files[file.path];
   if (file.appends) file.position = contents.size();
-  if (contents.size() < file.position + taken) contents.resize(file.position + taken);
-  contents.replace(file.position, taken, bytes, taken);
+  if (contents.size() < file.position + bytes.size()) contents.resize(file.position + bytes.size());
+  contents.replace(file.position, bytes.size(), bytes);
   if (recordsCalls) {
-    writtenByCall[callCount].assign(bytes, taken);
-    spanByCall[callCount] = {file.position, taken};
+    writtenByCall[callCount] = bytes;
+    spanByCall[callCount] = {file.position, bytes.size()};
   }
-  file.position += taken;
-  return finish(OsResult<std::size_t>::success(taken));
+  file.position += bytes.size();
+}
+
+OsResult<std::size_t> MemoryFileSystem::copyRange(platform::Handle from, std::uint64_t offset,
+                                                  platform::Handle to, std::size_t count) {
+  const std::string source = fileOf(from);
+  auto found = files.find(source);
+  std::string asked;
+  if (found != files.end() && offset < found->second.size())
+    asked = found->second.substr(offset, count);
+  Call call{CallKind::CopyRange, source, {}, fileOf(to)};
+  if (recordsCalls) call.bytes = asked;
+  if (auto fault = begin(std::move(call))) return OsResult<std::size_t>::failureOf(*fault);
+  if (shortenThisWrite_) asked.resize(asked.size() / 2);
+  writeAtPositionOf(open_.at(to), asked);
+  return finish(OsResult<std::size_t>::success(asked.size()));
 }
 
 OsResult<Done> MemoryFileSystem::close(platform::Handle handle) {

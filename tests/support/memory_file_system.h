@@ -48,6 +48,7 @@ enum class CallKind {
   ProbeCreateLike,
   ProbeReplace,
   ProbeRemove,
+  CopyRange,
 };
 
 // One call of the file services, as a test wants to see it.
@@ -60,8 +61,8 @@ struct Call {
         file(std::move(fileActedOn)) {}
 
   CallKind kind;
-  std::string path;   // of the opens, creations, probes and path checks
-  std::string bytes;  // of a write
+  std::string path;   // of the opens, creations, probes and path checks; the file a copy reads
+  std::string bytes;  // of a write or a copy
   std::string file;   // the path of the open file a call on a handle acts on
 
   bool operator==(const Call&) const = default;
@@ -119,7 +120,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::optional<CallKind> refusedKind;
   std::size_t callCount = 0;
   std::vector<Call> calls;
-  std::map<std::size_t, std::string> writtenByCall;  // the bytes each write put in a file
+  std::map<std::size_t, std::string> writtenByCall;  // the bytes each write or copy put in a file
   // Where in its file each read, write and seek took place: the bytes a read or a write took, the
   // offset a seek reached (with no length).
   struct Span {
@@ -146,6 +147,9 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
                                        std::size_t count) override;
   platform::OsResult<std::size_t> write(platform::Handle handle, const char* bytes,
                                         std::size_t count) override;
+  // WriteShort copies half the bytes asked for.
+  platform::OsResult<std::size_t> copyRange(platform::Handle from, std::uint64_t offset,
+                                            platform::Handle to, std::size_t count) override;
   platform::OsResult<platform::Done> close(platform::Handle handle) override;
   platform::OsResult<platform::Done> truncate(platform::Handle handle, std::uint64_t size) override;
   platform::OsResult<platform::Done> sync(platform::Handle handle) override;
@@ -210,6 +214,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::string fileOf(platform::Handle handle) const;
   bool isOpen(const std::string& path) const;
   std::uint64_t inodeOf(const std::string& path);
+  void writeAtPositionOf(OpenFile& file, std::string_view bytes);
 
   std::map<platform::Handle, OpenFile> open_;
   std::map<std::string, std::uint64_t> inodes_;

@@ -189,17 +189,13 @@ TEST(DocumentationDrift, TheCallCountsAreTheReadmes) {
   EXPECT_EQ(callsNamed(onceCalls, "fsync") - callsNamed(plainCalls, "fsync"), 6u)
       << "the README says six fsyncs";
 
-  // The trim on the larger bulletin of the page's sizes, once keeping every run, once dropping.
+  // The trim on the larger bulletin of the page's sizes, dropping runs.
   TemporaryDirectory big;
   copyExample(big.path());
   ASSERT_EQ(run(big.path(), {}).exitStatus, 0);
   std::string copies;
   for (int copy = 0; copy < kCopiesOfTheExample; ++copy) copies += readFile(big / "bulletin.bbs");
   const fs::path bulletin = big / "bulletin.bbs";
-  writeFile(bulletin, copies);
-  const std::size_t appending = callsOfRun(big.path(), {}).size();
-  writeFile(bulletin, copies);
-  const std::size_t reading = callsOfRun(big.path(), {"--keep-runs", "1000"}).size() - appending;
   writeFile(bulletin, copies);
   const std::vector<std::string> dropping = callsOfRun(big.path(), {"--keep-runs", "7"});
   // From the look at the bulletin's owner before the new file to the close of its directory.
@@ -218,13 +214,10 @@ TEST(DocumentationDrift, TheCallCountsAreTheReadmes) {
     return call.find("bulletin.bbs-journal\"") != std::string::npos;
   });
   const std::size_t lookingForAJournal = static_cast<std::size_t>((created - 1) - journal);
-  expectInReadme("reading the bulletin once, ", reading,
-                 " system calls and about 5 instructions a byte; when something is dropped, ",
-                 lookingForAJournal + writing.size(),
-                 " calls more: ", numberWord(lookingForAJournal),
-                 " to see that no journal of a cut-off run waits, and ", writing.size(),
-                 " to write the kept part once, ", numberWord(callsNamed(writing, "fsync")),
-                 " of them `fsync`");
+  expectInReadme("when something is dropped, ", numberWord(lookingForAJournal),
+                 " calls to see that no journal of a cut-off run waits, the copy of the kept part "
+                 "and ",
+                 numberWord(callsNamed(writing, "fsync")), " `fsync`s");
 }
 
 }  // namespace
