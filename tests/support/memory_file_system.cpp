@@ -71,6 +71,7 @@ std::size_t MemoryFileSystem::callsOf(CallKind kind) const {
 std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
   const CallKind kind = call.kind;
   ++callCount;
+  if (afterEachCall) callUnderWay_ = call;
   if (recordsCalls) calls.push_back(std::move(call));
   shortenThisWrite_ = false;
   deviceErrorThisCall_ = false;
@@ -96,6 +97,7 @@ std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
 template <typename T>
 OsResult<T> MemoryFileSystem::finish(OsResult<T> result) {
   if (deviceErrorThisCall_) result.deviceError = injected->code;
+  if (afterEachCall && result.ok()) afterEachCall(*callUnderWay_);
   return result;
 }
 
@@ -122,10 +124,11 @@ OsResult<platform::Handle> MemoryFileSystem::handOut(const std::string& path) {
   return OsResult<platform::Handle>::success(handle);
 }
 
-// Names under the working directory are kept as relative ones.
-std::string MemoryFileSystem::keyOf(const std::string& path) {
-  std::string prefix = currentDirectory() + "/";
-  return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
+std::string MemoryFileSystem::keyOf(const std::string& path) const {
+  const std::string home = std::string(kHome) + "/";
+  if (path.starts_with(home)) return path.substr(home.size());
+  if (path.starts_with('/') || currentDirectoryPath == kHome) return path;
+  return currentDirectoryPath + "/" + path;
 }
 
 bool MemoryFileSystem::isOpen(const std::string& path) const {
@@ -157,10 +160,11 @@ OsResult<platform::Handle> MemoryFileSystem::openForUpdate(const std::string& pa
   return open(CallKind::OpenForUpdate, path);
 }
 
-OsResult<platform::Handle> MemoryFileSystem::create(const std::string& path) {
-  if (auto fault = begin({CallKind::Create, path, {}})) {
+OsResult<platform::Handle> MemoryFileSystem::create(const std::string& name) {
+  if (auto fault = begin({CallKind::Create, name, {}})) {
     return OsResult<platform::Handle>::failureOf(*fault);
   }
+  const std::string path = keyOf(name);
   if (!directories.contains(directoryOf(path))) {
     return finish(OsResult<platform::Handle>::refusal(os_error::kPathNotFound));
   }
@@ -171,11 +175,12 @@ OsResult<platform::Handle> MemoryFileSystem::create(const std::string& path) {
 }
 
 // The files keep no owner or permissions; the model's file is recorded with the call.
-OsResult<platform::Handle> MemoryFileSystem::createLike(const std::string& path,
+OsResult<platform::Handle> MemoryFileSystem::createLike(const std::string& name,
                                                         platform::Handle model) {
-  if (auto fault = begin({CallKind::CreateLike, path, {}, fileOf(model)})) {
+  if (auto fault = begin({CallKind::CreateLike, name, {}, fileOf(model)})) {
     return OsResult<platform::Handle>::failureOf(*fault);
   }
+  const std::string path = keyOf(name);
   if (!directories.contains(directoryOf(path))) {
     return finish(OsResult<platform::Handle>::refusal(os_error::kPathNotFound));
   }
@@ -267,6 +272,18 @@ OsResult<Done> MemoryFileSystem::close(platform::Handle handle) {
   return finish(OsResult<Done>::success());
 }
 
+void MemoryFileSystem::restoreAfterPowerLoss(const std::map<std::string, DiskFile>& disk,
+                                             std::uint64_t inodesUsed) {
+  files.clear();
+  inodes_.clear();
+  open_.clear();
+  for (const auto& [name, file] : disk) {
+    files[name] = file.bytes;
+    inodes_[name] = file.inode;
+  }
+  nextInode_ = std::max(nextInode_, inodesUsed);
+}
+
 std::vector<std::string> MemoryFileSystem::namesDifferingOnlyInCase(const std::string& name) {
   auto lower = [](std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -308,7 +325,8 @@ OsResult<bool> MemoryFileSystem::pathLeadsTo(const std::string& path,
   if (auto fault = begin({CallKind::PathLeadsTo, path, {}})) {
     return OsResult<bool>::failureOf(*fault);
   }
-  bool leads = files.contains(path) && platform::FileIdentity{1, inodeOf(path)} == identity;
+  const std::string key = keyOf(path);
+  bool leads = files.contains(key) && platform::FileIdentity{1, inodeOf(key)} == identity;
   return finish(OsResult<bool>::success(leads));
 }
 
