@@ -68,17 +68,10 @@ struct Scenario {
   // A run that was killed half-way has left its journal: the run under test's own configuration
   // when it is under --exactly-once, the other one otherwise.
   bool killedRunWaits = false;
-  // The log's new part ends in a line too long for any run, so the run under test fails after its
-  // first lines and puts the bulletin back; the sysop then cuts that line off.
-  bool endsInALineTooLong = false;
+  // Every rename is refused, as by a directory that lets the run create files but not replace
+  // them: the run fails after its last line and puts the bulletin back.
+  bool renameRefused = false;
 };
-
-const std::string kLineTooLong = std::string(32751, 'x') + "\r\n";
-
-void cutOffTheLineTooLong(MemoryFileSystem& files) {
-  std::string& log = files.files.at("toss.log");
-  if (log.ends_with(kLineTooLong)) log.resize(log.size() - kLineTooLong.size());
-}
 
 struct Start {
   MemoryFileSystem files;  // what the run under test starts from
@@ -104,7 +97,6 @@ Start startingFiles(const Scenario& scenario) {
   files.files[kOtherDirectory + "/a.log"] += mailRun("06:30:00", "Echomail");
   files.callCount = 0;
   MemoryFileSystem intact = files;
-  if (scenario.endsInALineTooLong) files.files["toss.log"] += kLineTooLong;
   if (scenario.killedRunWaits) {
     const Configuration& killed = scenario.options.exactlyOnce ? tested : kOther;
     // Killed at its third write to the bulletin, inside its first line.
@@ -158,7 +150,6 @@ void expectSameFiles(const MemoryFileSystem& files, const MemoryFileSystem& expe
 // The runs after a power loss: the configuration under test again when it promises each line
 // once, then the other configuration, whose log has grown.
 void recover(MemoryFileSystem& files, const Configuration& tested) {
-  cutOffTheLineTooLong(files);
   if (tested.options.exactlyOnce) {
     EXPECT_EQ(runConfiguration(files, tested), 0);
   }
@@ -233,6 +224,7 @@ TEST(CrashPoints, APowerLossAtAnyCallAndTheNextRunsLeaveEachLineOnce) {
     const MemoryFileSystem& start = begun.files;
 
     MemoryFileSystem whole = start;
+    if (scenario.renameRefused) whole.refusedKind = CallKind::Rename;
     runConfiguration(whole, tested);
     const std::size_t calls = whole.callCount;
     // What the runs give when nothing is cut off and no run was killed.
@@ -246,6 +238,7 @@ TEST(CrashPoints, APowerLossAtAnyCallAndTheNextRunsLeaveEachLineOnce) {
     // Cut off before each call, and once after the last.
     for (std::size_t cut = 1 + s % kCrashPointStride; cut <= calls + 1; cut += kCrashPointStride) {
       MemoryFileSystem files = start;
+      if (scenario.renameRefused) files.refusedKind = CallKind::Rename;
       std::vector<PowerLoss::State> states;
       {
         PowerLoss loss(files);
@@ -259,7 +252,7 @@ TEST(CrashPoints, APowerLossAtAnyCallAndTheNextRunsLeaveEachLineOnce) {
           }
           EXPECT_TRUE(files.killed);
         } else {
-          EXPECT_EQ(runConfiguration(files, tested), scenario.endsInALineTooLong ? 15 : 0);
+          EXPECT_EQ(runConfiguration(files, tested), scenario.renameRefused ? 75 : 0);
         }
         states = loss.states();
       }

@@ -76,12 +76,16 @@ std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
   shortenThisWrite_ = false;
   deviceErrorThisCall_ = false;
   if (killed) return refusal(os_error::kInvalidFunction);
+  const bool injectedHere = injected && injected->callNumber == callCount;
+  // A kill comes before the call, whatever the call would have answered.
+  if (injectedHere && injected->fault == Fault::Kill) {
+    killed = true;
+    throw Killed{};
+  }
   if (refusedKind == kind) return refusal(os_error::kAccessDenied);
-  if (!injected || injected->callNumber != callCount) return std::nullopt;
+  if (!injectedHere) return std::nullopt;
   switch (injected->fault) {
     case Fault::Kill:
-      killed = true;
-      throw Killed{};
     case Fault::Refuse:
       return refusal(injected->code);
     case Fault::WriteShort:

@@ -22,7 +22,7 @@ PowerLoss::PowerLoss(MemoryFileSystem& files) : files_(files) {
     Directory& directory = directoryOf(key);
     directory.durable[key] = inode;
     directory.latest[key] = inode;
-    inodes_[inode] = Inode{bytes, bytes};
+    inodes_[inode] = Inode{bytes, bytes, {}};
   }
   files.afterEachCall = [this](const Call& call) { follow(call); };
 }
@@ -53,12 +53,16 @@ void PowerLoss::follow(const Call& call) {
       break;
     }
     case CallKind::Write:
-    case CallKind::Truncate:
-      inodes_[files_.inodeOf(call.file)].latest = files_.files[call.file];
+    case CallKind::Truncate: {
+      Inode& inode = inodes_[files_.inodeOf(call.file)];
+      inode.latest = files_.files[call.file];
+      inode.since.push_back(inode.latest);
       break;
+    }
     case CallKind::Sync: {
       Inode& inode = inodes_[files_.inodeOf(call.file)];
       inode.durable = inode.latest;
+      inode.since.clear();
       break;
     }
     case CallKind::SyncDirectory: {
@@ -123,7 +127,11 @@ PowerLoss::State PowerLoss::stateKeeping(const Kept& kept) const {
     for (const auto& [key, inode] : names) {
       const Inode& file = inodes_.at(inode);
       bool keepsBytes = kept.bytes != (kept.bytesAlone == inode);
-      state.disk[key] = {keepsBytes ? file.latest : file.durable, inode};
+      if (kept.bytesAsAfter && kept.bytesAsAfter->first == inode) {
+        state.disk[key] = {file.since.at(kept.bytesAsAfter->second), inode};
+      } else {
+        state.disk[key] = {keepsBytes ? file.latest : file.durable, inode};
+      }
     }
   }
   return state;
@@ -146,6 +154,18 @@ std::vector<PowerLoss::State> PowerLoss::states() const {
         {.name = which + " lost alone", .changes = true, .bytes = true, .bytesAlone = inode});
     choices.push_back(
         {.name = which + " kept alone", .changes = false, .bytes = false, .bytesAlone = inode});
+    if (file.since.size() < 2) continue;
+    choices.push_back({.name = which + " as half-way through, the rest kept",
+                       .changes = true,
+                       .bytes = true,
+                       .bytesAsAfter = std::pair(inode, (file.since.size() - 1) / 2)});
+    for (std::size_t change = 0; change + 1 < file.since.size(); ++change) {
+      if (file.since[change + 1].size() >= file.since[change].size()) continue;
+      choices.push_back({.name = which + " as before a truncation, the rest kept",
+                         .changes = true,
+                         .bytes = true,
+                         .bytesAsAfter = std::pair(inode, change)});
+    }
   }
   for (const auto& [name, directory] : directories_) {
     for (std::size_t i = 0; i < directory.pending.size(); ++i) {

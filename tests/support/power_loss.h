@@ -33,8 +33,10 @@ class PowerLoss {
   ~PowerLoss();
 
   // The states a power loss could leave now, each once: everything since the last syncs lost;
-  // everything kept; all bytes kept with no name changed, and the reverse; and each file's new
-  // bytes and each directory operation lost alone and kept alone.
+  // everything kept; all bytes kept with no name changed, and the reverse; each file's new bytes
+  // and each directory operation lost alone and kept alone; and each file's bytes as they were
+  // half-way through its changes and right before each truncation, when the system wrote them out
+  // and not what came after.
   std::vector<State> states() const;
 
  private:
@@ -53,6 +55,9 @@ class PowerLoss {
   struct Inode {
     std::string durable;
     std::string latest;
+    // The bytes after each change since the last sync, the latest last: the system may have
+    // written any of them to the disk meanwhile.
+    std::vector<std::string> since;
   };
   // Which of the changes since the last syncs a state keeps.
   struct Kept {
@@ -61,6 +66,7 @@ class PowerLoss {
     bool bytes = false;
     std::optional<std::pair<std::string, std::size_t>> changeAlone = {};  // directory and index
     std::optional<std::uint64_t> bytesAlone = {};
+    std::optional<std::pair<std::uint64_t, std::size_t>> bytesAsAfter = {};  // inode and change
   };
 
   void follow(const Call& call);
