@@ -49,7 +49,9 @@ void replaceBulletin(platform::FileSystem& files, input::OpenFileList& openFiles
     static_cast<void>(files.remove(newName));
     throw;
   }
-  failure::valueOrRaise(files.syncDirectoryOf(file));
+  // The rename is left for the system to make durable: lost in a power loss, it leaves the old
+  // bulletin, whole, with the run's lines made durable before it, and the next trim does it again.
+  // A run under --exactly-once syncs this directory with its journal before it appends.
 }
 
 }  // namespace

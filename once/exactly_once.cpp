@@ -103,6 +103,9 @@ void ExactlyOnce::beginAppending(bulletin::BulletinWriter& bulletin) {
   // Set first, so that a journal cut short by a failure is removed with the put-back.
   journal_ = journal;
   writeNewFileDurably(files_, openFiles_, journalName_, formatJournal(journal));
+  // A journal whose name a power loss took would leave the lines to come with nothing to take
+  // them back.
+  failure::valueOrRaise(files_.syncDirectoryOf(journalName_));
   files_.putBackOnTermination(platform::PutBack{
       bulletin.handle(), journal.oldSize, journal.appendStart, journal.oldBytes, journalName_});
 }
@@ -126,6 +129,8 @@ void ExactlyOnce::commit(log::LogReader& log, bulletin::BulletinWriter& bulletin
   bulletin.makeDurable();
   if (log.isDiskFile()) {
     recordBegun_ = true;
+    // Its name need not be durable: the rename is atomic, and until it is durable the journal
+    // stays.
     writeNewFileDurably(files_, openFiles_, kNewRecordName, formatRecord(recordOf(log)));
     // From the rename on, the run has finished: a signal no longer takes it back.
     files_.keepOnTermination();
