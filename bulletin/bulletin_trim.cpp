@@ -54,16 +54,27 @@ void replaceBulletin(platform::FileSystem& files, input::OpenFileList& openFiles
   // A run under --exactly-once syncs this directory with its journal before it appends.
 }
 
+// Another name of the same file would keep the old bulletin and never see a run again; the link
+// count is the one the bulletin's opening found.
+void refuseBulletinWithOtherLinks(const BulletinWriter& bulletin) {
+  if (bulletin.file().linkCount <= 1) return;
+  throw failure::RunError(failure::mapOsError(platform::os_error::kAccessDenied), {},
+                          failure::RunRule::BulletinHasOtherLinks);
+}
+
 }  // namespace
 
 std::size_t keepLastMailRuns(platform::FileSystem& files, input::OpenFileList& openFiles,
-                             const BulletinWriter& bulletin, std::size_t runsKept) {
+                             const BulletinWriter& bulletin, std::size_t runsKept,
+                             const std::function<void()>& beforeReplacing) {
   const std::string file = failure::valueOrRaise(files.fileBehind(bulletin.name()));
   // A rotation during the run put another file under the name, one that this run never wrote.
   if (!failure::valueOrRaise(files.pathLeadsTo(file, bulletin.file().identity))) return 0;
   input::removeLeftOver(files, file + std::string(kNewBulletinSuffix));
   const LastMailRuns runs = readRuns(files, bulletin.handle(), runsKept);
   if (!runs.dropsAny()) return 0;
+  refuseBulletinWithOtherLinks(bulletin);
+  beforeReplacing();
   replaceBulletin(files, openFiles, bulletin.handle(), file, runs);
   return runs.runsFound() - runsKept;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "bulletin/bulletin_writer.h"
@@ -19,11 +20,14 @@ inline constexpr std::string_view kNewBulletinSuffix = "-new";
 // After a good run, still under the bulletin's lock: the bulletin keeps its header and its last
 // mail runs (LastMailRuns). The kept text goes to a new file beside the bulletin's own file, with
 // its owner, group and permissions, made durable and renamed over it, so that a reader sees the
-// old bulletin or the new one, whole; a symbolic link to the bulletin stays as it is. A bulletin
-// with no run to drop is only read; one whose name leads to another file since the run opened it
-// is left alone. A failure leaves the bulletin as the run left it.
-// Gives how many runs were dropped.
-std::size_t keepLastMailRuns(platform::FileSystem& files, input::OpenFileList& openFiles,
-                             const BulletinWriter& bulletin, std::size_t runsKept);
+// old bulletin or the new one, whole; a symbolic link to the bulletin stays as it is, and a
+// bulletin with other hard links, which the rename would leave to the old file, is refused (75). A
+// bulletin with no run to drop is only read; one whose name leads to another file since the run
+// opened it is left alone. A failure leaves the bulletin as the run left it. Once it is known that
+// runs go, before anything is written, beforeReplacing may refuse the trim by raising. Gives how
+// many runs were dropped.
+std::size_t keepLastMailRuns(
+    platform::FileSystem& files, input::OpenFileList& openFiles, const BulletinWriter& bulletin,
+    std::size_t runsKept, const std::function<void()>& beforeReplacing = [] {});
 
 }  // namespace parmoden::bulletin

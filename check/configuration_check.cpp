@@ -133,10 +133,14 @@ void readFirstLine(run::RunSteps& steps, CheckReport& report, LogFinding& log) {
 ExactlyOnceFinding findExactlyOnce(run::RunSteps& steps, CheckReport& report, bool logOpened) {
   ExactlyOnceFinding finding;
   finding.journalName = steps.bulletin().name() + std::string(once::kJournalSuffix);
-  finding.failure = attempt(report, [&] {
+  finding.journalFailure = attempt(report, [&] {
+    failure::atStep(failure::position::kResumeLog,
+                    [&] { finding.journal = steps.exactlyOnce().findJournal(steps.bulletin()); });
+  });
+  if (!logOpened) return finding;
+  finding.recordFailure = attempt(report, [&] {
     failure::atStep(failure::position::kResumeLog, [&] {
-      finding.journal = steps.exactlyOnce().findJournal(steps.bulletin());
-      if (logOpened) finding.resumePoint = steps.exactlyOnce().findResumePoint(steps.logReader());
+      finding.resumePoint = steps.exactlyOnce().findResumePoint(steps.logReader());
     });
   });
   return finding;
@@ -342,10 +346,6 @@ std::string journalText(const once::JournalFinding& finding) {
   switch (finding.state) {
     case State::None:
       return "none; no run waits to be taken back";
-    case State::Damaged:
-      return "cut short before its run wrote anything; the next run removes it";
-    case State::OfAnotherFile:
-      return "left for a bulletin that has since been replaced; the next run removes it";
     case State::RunFinished:
       return "left by a run that finished; the next run removes it";
     case State::RunToPutBack:
@@ -355,17 +355,51 @@ std::string journalText(const once::JournalFinding& finding) {
   return {};
 }
 
+// Why a run does not trust a file it keeps for itself, and what the sysop does about it.
+std::string_view untrustedText(failure::RunRule rule) {
+  switch (rule) {
+    case failure::RunRule::StateFileNotAFile:
+      return "a named pipe or a device stands under the name, which a run never reads: remove it";
+    case failure::RunRule::DamagedRecord:
+      return "it is not a whole record (cut short, emptied or written over), so a run cannot tell "
+             "where the last good run stopped: remove it, and the next run reads the log from its "
+             "start, or start over as the README says";
+    case failure::RunRule::DamagedJournal:
+      return "it is not a whole journal, so a run cannot put back what the run that left it "
+             "appended: remove from the bulletin's end what that run appended behind the last "
+             "whole mail run, then remove the journal";
+    case failure::RunRule::JournalOfAnotherFile:
+      return "it was left for the bulletin's file before that file was replaced, and whether the "
+             "file under the name now holds the lines of the run that was cut off cannot be told: "
+             "remove from the bulletin's end what that run appended behind the last whole mail "
+             "run, then remove the journal";
+    default:
+      return "";
+  }
+}
+
+std::string untrustedFileText(const StepFailure& failure) {
+  std::string text = "a run stops here, " + failureText(failure);
+  std::string_view why = untrustedText(failure.rule);
+  if (!why.empty()) text += ": " + std::string(why);
+  return text;
+}
+
 void printExactlyOnce(const ExactlyOnceFinding& finding, std::ostream& out) {
   out << "\nWith --exactly-once:\n";
-  if (finding.failure) {
-    out << "  the record or the journal cannot be read, " << failureText(*finding.failure) << '\n';
-    return;
-  }
-  if (finding.journal)
+  if (finding.journalFailure) {
+    out << "  journal " << quotedVisible(finding.journalName) << ": "
+        << untrustedFileText(*finding.journalFailure) << '\n';
+  } else if (finding.journal) {
     out << "  journal " << quotedVisible(finding.journalName) << ": "
         << journalText(*finding.journal) << '\n';
-  if (finding.resumePoint)
+  }
+  if (finding.recordFailure) {
+    out << "  record " << once::kRecordName << ": " << untrustedFileText(*finding.recordFailure)
+        << '\n';
+  } else if (finding.resumePoint) {
     out << "  the next run starts " << resumeText(*finding.resumePoint) << '\n';
+  }
 }
 
 void printWarnings(const std::vector<Warning>& warnings, std::ostream& out) {

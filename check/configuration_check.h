@@ -50,7 +50,9 @@ struct BulletinFinding {
 
 // With --exactly-once: where the next run starts in the log, and what it does first.
 struct ExactlyOnceFinding {
-  std::optional<StepFailure> failure;
+  // What refuses the journal, or the record, when a run cannot trust it.
+  std::optional<StepFailure> journalFailure;
+  std::optional<StepFailure> recordFailure;
   std::optional<once::JournalFinding> journal;
   std::optional<once::ResumePoint> resumePoint;
   std::string journalName;

@@ -27,7 +27,21 @@ inline constexpr int kBadFileName = 64;
 }  // namespace error_number
 
 // A rule of the run itself that refused a step, where no system call did.
-enum class RunRule : std::uint8_t { None, BulletinIsTheLog };
+enum class RunRule : std::uint8_t {
+  None,
+  BulletinIsTheLog,
+  // A file the run keeps for itself (--exactly-once) that it cannot trust: a pipe or a device under
+  // its name, or one that is not a whole file of its kind.
+  StateFileNotAFile,
+  DamagedRecord,
+  DamagedJournal,
+  JournalOfAnotherFile,
+  // A run under --exactly-once that was cut off waits to be put back from its journal; a trim
+  // would take its half lines into a new file that no journal describes.
+  JournalWaits,
+  // The trim's rename would leave the bulletin's other hard links to the old file.
+  BulletinHasOtherLinks,
+};
 
 // A failure that ends the run: what failed and, once the step that met it is known, at which step.
 // The services raise it without a position; the step adds its own on the way out.

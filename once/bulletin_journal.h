@@ -26,10 +26,11 @@ struct BulletinJournal {
 };
 
 inline constexpr std::string_view kJournalSuffix = "-journal";
+// The journal while it is written, before its rename; one that a kill left is removed unread.
+inline constexpr std::string_view kNewJournalSuffix = "-journal.new";
 
 std::string formatJournal(const BulletinJournal& journal);
-// Nothing for a file that is not a whole journal, such as one a kill cut short while it was
-// written, before the bulletin was touched.
+// Nothing for a file that is not a whole journal.
 std::optional<BulletinJournal> parseJournal(std::string_view text);
 
 }  // namespace parmoden::once

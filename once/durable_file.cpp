@@ -4,18 +4,26 @@
 #include "once/durable_file.h"
 
 #include "failure/os_error_map.h"
-#include "input/open_for_reading.h"
 #include "input/whole_writes.h"
 
 namespace parmoden::once {
 namespace {
 
-std::optional<std::string> readOpenedSmallFile(platform::FileReader& files,
-                                               input::OpenFileList& openFiles,
-                                               platform::OsResult<platform::Handle> opened,
-                                               std::size_t largestSize) {
+[[noreturn]] void refuseStateFileThatIsNoFile() {
+  throw failure::RunError(failure::error_number::kDeviceNotFile, {},
+                          failure::RunRule::StateFileNotAFile);
+}
+
+}  // namespace
+
+std::optional<std::string> readStateFile(platform::FileSystem& files,
+                                         input::OpenFileList& openFiles, const std::string& name,
+                                         std::size_t largestSize) {
+  platform::OsResult<platform::Handle> opened = files.openStateFile(name);
   if (opened.foundNothing()) return std::nullopt;
   platform::Handle handle = openFiles.listed(opened);
+  if (failure::valueOrRaise(files.describe(handle)).kind != platform::DeviceKind::DiskFile)
+    refuseStateFileThatIsNoFile();
   std::string bytes(largestSize, '\0');
   std::size_t filled = 0;
   while (filled < bytes.size()) {
@@ -29,20 +37,6 @@ std::optional<std::string> readOpenedSmallFile(platform::FileReader& files,
   return bytes;
 }
 
-}  // namespace
-
-std::optional<std::string> readSmallFile(platform::FileReader& files,
-                                         input::OpenFileList& openFiles, const std::string& name,
-                                         std::size_t largestSize) {
-  return readOpenedSmallFile(files, openFiles, files.openForReading(name), largestSize);
-}
-
-std::optional<std::string> readOwnSmallFile(platform::FileSystem& files,
-                                            input::OpenFileList& openFiles, const std::string& name,
-                                            std::size_t largestSize) {
-  return readOpenedSmallFile(files, openFiles, files.openForUpdate(name), largestSize);
-}
-
 void writeNewFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
                          const std::string& name, const std::string& bytes) {
   input::removeLeftOver(files, name);
@@ -50,6 +44,23 @@ void writeNewFileDurably(platform::FileSystem& files, input::OpenFileList& openF
   input::writeWhole(files, handle, bytes);
   failure::valueOrRaise(files.sync(handle));
   openFiles.close(handle);
+}
+
+void replaceFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
+                        const std::string& name, const std::string& newName,
+                        const std::string& bytes) {
+  input::removeLeftOver(files, newName);
+  try {
+    platform::Handle handle = openFiles.listed(files.create(newName));
+    input::writeWhole(files, handle, bytes);
+    failure::valueOrRaise(files.sync(handle));
+    openFiles.close(handle);
+    failure::valueOrRaise(files.rename(newName, name));
+  } catch (...) {
+    removeQuietly(files, newName);
+    throw;
+  }
+  failure::valueOrRaise(files.syncDirectoryOf(name));
 }
 
 void removeQuietly(platform::FileSystem& files, const std::string& name) {

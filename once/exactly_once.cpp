@@ -28,6 +28,12 @@ std::string journalNameOf(const bulletin::BulletinWriter& bulletin) {
   return bulletin.name() + std::string(kJournalSuffix);
 }
 
+// A record or journal that is there but is no whole file of its kind: a run cannot tell what it
+// held, so it stops before it changes anything (51, the old services' "invalid data").
+[[noreturn]] void refuseDamaged(failure::RunRule rule) {
+  throw failure::RunError(failure::mapOsError(platform::os_error::kInvalidData), {}, rule);
+}
+
 bool headMatches(const LogRecord& record, std::string_view firstBytes) {
   return record.headLength <= firstBytes.size() &&
          fingerprintOf(firstBytes.substr(0, record.headLength)) == record.headFingerprint;
@@ -37,35 +43,47 @@ bool headMatches(const LogRecord& record, std::string_view firstBytes) {
 
 ResumePoint ExactlyOnce::resume(log::LogReader& log, bulletin::BulletinWriter& bulletin) {
   JournalFinding found = findJournal(bulletin);
-  if (found.state == JournalFinding::State::None) return findResumePoint(log);
   if (found.state == JournalFinding::State::RunToPutBack) {
     const BulletinJournal& journal = *found.journal;
     bulletin.putBack(journal.oldSize, journal.appendStart, journal.oldBytes);
     bulletin.makeDurable();
   }
-  failure::valueOrRaise(files_.remove(journalNameOf(bulletin)));
-  return findResumePoint(log);
+  if (found.state != JournalFinding::State::None)
+    failure::valueOrRaise(files_.remove(journalNameOf(bulletin)));
+  ResumePoint point = findResumePoint(log);
+  logChanged_ = point.reason == ResumePoint::Reason::AnotherFile ||
+                point.reason == ResumePoint::Reason::Changed;
+  return point;
 }
 
 JournalFinding ExactlyOnce::findJournal(const bulletin::BulletinWriter& bulletin) {
   std::optional<std::string> text =
-      readOwnSmallFile(files_, openFiles_, journalNameOf(bulletin), kLargestStateFile);
+      readStateFile(files_, openFiles_, journalNameOf(bulletin), kLargestStateFile);
   if (!text) return {};
   std::optional<BulletinJournal> journal = parseJournal(*text);
-  if (!journal) return {JournalFinding::State::Damaged, std::nullopt};
-  if (journal->bulletin != bulletin.file().identity)
-    return {JournalFinding::State::OfAnotherFile, journal};
+  if (!journal) refuseDamaged(failure::RunRule::DamagedJournal);
   if (runFinished(*journal)) return {JournalFinding::State::RunFinished, journal};
+  // The bulletin was replaced since (a rotation, a copy renamed over it): whether the new file
+  // holds the cut-off run's lines cannot be told, and a put-back there would cut another file.
+  if (journal->bulletin != bulletin.file().identity)
+    refuseDamaged(failure::RunRule::JournalOfAnotherFile);
   return {JournalFinding::State::RunToPutBack, journal};
+}
+
+void ExactlyOnce::refuseWhileARunWaits(const bulletin::BulletinWriter& bulletin) {
+  if (findJournal(bulletin).state != JournalFinding::State::RunToPutBack) return;
+  throw failure::RunError(failure::mapOsError(platform::os_error::kLockViolation), {},
+                          failure::RunRule::JournalWaits);
 }
 
 // The run finished once its record names it; the journal was to go right after.
 bool ExactlyOnce::runFinished(const BulletinJournal& journal) {
   std::optional<std::string> text =
-      readSmallFile(files_, openFiles_, journal.recordPath, kLargestStateFile);
+      readStateFile(files_, openFiles_, journal.recordPath, kLargestStateFile);
   if (!text) return false;
   std::optional<LogRecord> record = parseRecord(*text);
-  return record && record->run == journal.run;
+  if (!record) refuseDamaged(failure::RunRule::DamagedRecord);
+  return record->run == journal.run;
 }
 
 ResumePoint ExactlyOnce::findResumePoint(log::LogReader& log) {
@@ -73,9 +91,10 @@ ResumePoint ExactlyOnce::findResumePoint(log::LogReader& log) {
   if (!log.isDiskFile()) return {0, Reason::NotADiskFile};
   firstBytes_ = std::string(log.bufferedBytes());
   std::optional<std::string> text =
-      readSmallFile(files_, openFiles_, kRecordName, kLargestStateFile);
-  std::optional<LogRecord> record = text ? parseRecord(*text) : std::nullopt;
-  if (!record) return {0, Reason::NoRecord};
+      readStateFile(files_, openFiles_, kRecordName, kLargestStateFile);
+  if (!text) return {0, Reason::NoRecord};
+  std::optional<LogRecord> record = parseRecord(*text);
+  if (!record) refuseDamaged(failure::RunRule::DamagedRecord);
   if (record->log != log.file()->identity) return {0, Reason::AnotherFile};
   if (!headMatches(*record, firstBytes_)) return {0, Reason::Changed};
   std::string_view tail = log.bytesFrom(record->offset - record->tailLength);
@@ -100,12 +119,11 @@ void ExactlyOnce::beginAppending(bulletin::BulletinWriter& bulletin) {
   journal.recordPath = failure::valueOrRaise(files_.workingDirectory()) + "/" + kRecordName;
   journal.run = newRunNumber();
   journalName_ = journalNameOf(bulletin);
-  // Set first, so that a journal cut short by a failure is removed with the put-back.
+  // Set first, so that a failure after the journal's rename is put back with it.
   journal_ = journal;
-  writeNewFileDurably(files_, openFiles_, journalName_, formatJournal(journal));
-  // A journal whose name a power loss took would leave the lines to come with nothing to take
-  // them back.
-  failure::valueOrRaise(files_.syncDirectoryOf(journalName_));
+  // Under the journal's name there is never half a journal, which no run could act on.
+  replaceFileDurably(files_, openFiles_, journalName_,
+                     bulletin.name() + std::string(kNewJournalSuffix), formatJournal(journal));
   files_.putBackOnTermination(platform::PutBack{
       bulletin.handle(), journal.oldSize, journal.appendStart, journal.oldBytes, journalName_});
 }
@@ -121,26 +139,40 @@ LogRecord ExactlyOnce::recordOf(log::LogReader& log) {
   std::string_view tail = log.bytesFrom(record.offset - record.tailLength);
   record.tailFingerprint = fingerprintOf(tail.substr(0, record.tailLength));
   record.run = journal_ ? journal_->run : newRunNumber();
+  recordRun_ = record.run;
   return record;
 }
 
 void ExactlyOnce::commit(log::LogReader& log, bulletin::BulletinWriter& bulletin) {
-  if (!journal_) return;
+  if (!journal_) {
+    // With no line appended, the record is written only when it no longer fits the log: a log
+    // rewritten later with the same first bytes is then read from its start.
+    if (logChanged_) {
+      replaceRecord(log);
+      static_cast<void>(files_.syncDirectoryOf(kRecordName));
+    }
+    return;
+  }
   bulletin.makeDurable();
   if (log.isDiskFile()) {
-    recordBegun_ = true;
-    // Its name need not be durable: the rename is atomic, and until it is durable the journal
-    // stays.
-    writeNewFileDurably(files_, openFiles_, kNewRecordName, formatRecord(recordOf(log)));
-    // From the rename on, the run has finished: a signal no longer takes it back.
-    files_.keepOnTermination();
-    renameRecord();
+    replaceRecord(log);
   } else {
     files_.keepOnTermination();
   }
   journal_.reset();
   // Until the record's new name is durable, the journal stays for a run after a power loss.
   if (files_.syncDirectoryOf(kRecordName).ok()) removeQuietly(files_, journalName_);
+}
+
+void ExactlyOnce::replaceRecord(log::LogReader& log) {
+  recordBegun_ = true;
+  // Its name need not be durable: the rename is atomic, and until the rename is durable the
+  // journal stays.
+  writeNewFileDurably(files_, openFiles_, kNewRecordName, formatRecord(recordOf(log)));
+  // From the rename on, the run has finished: a signal no longer takes it back.
+  files_.keepOnTermination();
+  renameRecord();
+  recordBegun_ = false;
 }
 
 // A rename that reports a failure may still have taken place, as on a network file system that
@@ -154,16 +186,19 @@ void ExactlyOnce::renameRecord() {
 bool ExactlyOnce::recordNamesThisRun() {
   try {
     std::optional<std::string> text =
-        readSmallFile(files_, openFiles_, kRecordName, kLargestStateFile);
+        readStateFile(files_, openFiles_, kRecordName, kLargestStateFile);
     std::optional<LogRecord> record = text ? parseRecord(*text) : std::nullopt;
-    return record && record->run == journal_->run;
+    return record && record->run == recordRun_;
   } catch (const failure::RunError&) {
     return false;
   }
 }
 
 void ExactlyOnce::putBackAfterFailure(bulletin::BulletinWriter& bulletin) noexcept {
-  if (!journal_) return;
+  if (!journal_) {
+    if (recordBegun_) removeQuietly(files_, kNewRecordName);
+    return;
+  }
   files_.keepOnTermination();
   const BulletinJournal journal = *journal_;
   journal_.reset();

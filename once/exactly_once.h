@@ -29,7 +29,7 @@ struct ResumePoint {
 
 // A journal that a run left beside the bulletin, as the next run will take it.
 struct JournalFinding {
-  enum class State { None, Damaged, OfAnotherFile, RunFinished, RunToPutBack };
+  enum class State { None, RunFinished, RunToPutBack };
   State state = State::None;
   std::optional<BulletinJournal> journal;
 };
@@ -50,16 +50,22 @@ class ExactlyOnce {
   void beginAppending(bulletin::BulletinWriter& bulletin);
   // After the last write: the lines are made durable, then the record, then the journal goes.
   void commit(log::LogReader& log, bulletin::BulletinWriter& bulletin);
+  // Refuses to go on while a run that was cut off waits to be put back into the bulletin: its lines
+  // must go before the file is replaced by one that no journal describes.
+  void refuseWhileARunWaits(const bulletin::BulletinWriter& bulletin);
   // After a failure, before it is reported; a failure here leaves the journal to the next run.
   void putBackAfterFailure(bulletin::BulletinWriter& bulletin) noexcept;
 
-  // What resume would find; reads and changes nothing but the log's place.
+  // What resume would find; reads and changes nothing but the log's place. A record or journal
+  // that cannot be trusted (not a plain file, another user's in a shared directory, not a whole
+  // file of its kind) is refused at once, before anything changes.
   ResumePoint findResumePoint(log::LogReader& log);
   JournalFinding findJournal(const bulletin::BulletinWriter& bulletin);
 
  private:
   bool runFinished(const BulletinJournal& journal);
   LogRecord recordOf(log::LogReader& log);
+  void replaceRecord(log::LogReader& log);
   void renameRecord();
   bool recordNamesThisRun();
 
@@ -69,6 +75,10 @@ class ExactlyOnce {
   std::optional<BulletinJournal> journal_;
   std::string journalName_;
   bool recordBegun_ = false;
+  std::uint64_t recordRun_ = 0;
+  // The record no longer tells where this log's read lines end: another file, or one cut short or
+  // written anew.
+  bool logChanged_ = false;
 };
 
 }  // namespace parmoden::once

@@ -21,6 +21,10 @@ OsResult<Handle> DryRunFileSystem::openForUpdate(const std::string& path) {
   return openPlainFile(path, probe_.probeExisting(path, Access::ReadWrite));
 }
 
+OsResult<Handle> DryRunFileSystem::openStateFile(const std::string& path) {
+  return openPlainFile(path, probe_.probeExisting(path, Access::ReadWrite));
+}
+
 // The probe has judged the open; a plain file is then opened for reading only, so the run's
 // reads and seeks see its bytes.
 OsResult<Handle> DryRunFileSystem::openPlainFile(const std::string& path,

@@ -23,6 +23,7 @@ class DryRunFileSystem final : public FileSystem {
 
   OsResult<Handle> openForReading(const std::string& path) override;
   OsResult<Handle> openForUpdate(const std::string& path) override;
+  OsResult<Handle> openStateFile(const std::string& path) override;
   OsResult<Handle> create(const std::string& path) override;
   OsResult<Handle> createLike(const std::string& path, Handle model) override;
   OsResult<FileInfo> describe(Handle handle) override;

@@ -28,6 +28,8 @@ struct FileIdentity {
 struct FileInfo {
   DeviceKind kind = DeviceKind::DiskFile;
   FileIdentity identity;
+  // The names the file has; a rename over one of them leaves the others to the old file.
+  std::uint64_t linkCount = 1;
 };
 
 enum class SeekOrigin { Start, End };
@@ -80,6 +82,10 @@ class FileSystem : public FileReader {
  public:
   // An existing file, for reading and writing.
   virtual OsResult<Handle> openForUpdate(const std::string& path) = 0;
+  // An existing file the run keeps for itself, for reading: opened without waiting, so that a
+  // named pipe or a device under the name never holds the run (describe tells what it is), and
+  // by the rules of shared directories for a write, so that a file another user left is refused.
+  virtual OsResult<Handle> openStateFile(const std::string& path) = 0;
   // A new file; a name that exists, even as a link to nowhere, is refused.
   virtual OsResult<Handle> create(const std::string& path) = 0;
   // A new file as create makes it, with the owner, group and permissions of the model's file; a

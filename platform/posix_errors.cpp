@@ -71,6 +71,10 @@ OsOutcome outcomeOfErrno(int errorCode, Transfer transfer, SystemCall call) {
   return outcome;
 }
 
+bool meansDiskFull(int errorCode) {
+  return errorCode == ENOSPC || errorCode == EFBIG || errorCode == EDQUOT;
+}
+
 int notFoundCode(const std::string& path) {
   // A bare name lies in the current directory, which the refused open has just searched.
   if (path.find('/') == std::string::npos) return os_error::kFileNotFound;

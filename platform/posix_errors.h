@@ -21,6 +21,10 @@ OsResult<T> refusalOfErrno(int errorCode, Transfer transfer, SystemCall call) {
   return OsResult<T>::failureOf(outcomeOfErrno(errorCode, transfer, call));
 }
 
+// A write refused for want of room: a full disk, a file-size limit or the user's quota, which the
+// old services told as a disk that took fewer bytes than asked.
+bool meansDiskFull(int errorCode);
+
 // The old services told "file not found" from "path not found"; errno alone does not.
 int notFoundCode(const std::string& path);
 

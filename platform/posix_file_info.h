@@ -17,8 +17,10 @@ inline DeviceKind deviceKindOf(const struct stat& info) {
 }
 
 inline FileInfo fileInfoOf(const struct stat& info) {
-  return FileInfo{deviceKindOf(info), FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                                                   static_cast<std::uint64_t>(info.st_ino)}};
+  return FileInfo{deviceKindOf(info),
+                  FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                               static_cast<std::uint64_t>(info.st_ino)},
+                  static_cast<std::uint64_t>(info.st_nlink)};
 }
 
 }  // namespace parmoden::platform

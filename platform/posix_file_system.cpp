@@ -73,8 +73,7 @@ OsResult<Handle> openExisting(const std::string& path, int flags, Access access)
   ssize_t put =
       errno == EINTR ? retryInterrupted([&] { return ::write(handle, bytes, count); }) : -1;
   if (put >= 0) return OsResult<std::size_t>::success(static_cast<std::size_t>(put));
-  // A full disk or a file-size limit is the disk taking fewer bytes than asked.
-  if (errno == ENOSPC || errno == EFBIG) return OsResult<std::size_t>::success(0);
+  if (meansDiskFull(errno)) return OsResult<std::size_t>::success(0);
   return refusalOfErrno<std::size_t>(errno, Transfer::Output, SystemCall::Write);
 }
 
@@ -90,6 +89,10 @@ OsResult<Handle> PosixFileSystem::openForReading(const std::string& path) {
 
 OsResult<Handle> PosixFileSystem::openForUpdate(const std::string& path) {
   return openExisting(path, O_RDWR, Access::ReadWrite);
+}
+
+OsResult<Handle> PosixFileSystem::openStateFile(const std::string& path) {
+  return openExisting(path, O_RDONLY | O_NONBLOCK, Access::ReadWrite);
 }
 
 OsResult<Handle> PosixFileSystem::create(const std::string& path) {

@@ -30,6 +30,7 @@ class PosixFileSystem final : public FileSystem {
 
   OsResult<Handle> openForReading(const std::string& path) override;
   OsResult<Handle> openForUpdate(const std::string& path) override;
+  OsResult<Handle> openStateFile(const std::string& path) override;
   OsResult<Handle> create(const std::string& path) override;
   OsResult<Handle> createLike(const std::string& path, Handle model) override;
   OsResult<FileInfo> describe(Handle handle) override;

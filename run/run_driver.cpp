@@ -59,11 +59,15 @@ std::string_view RunSteps::readLogLine() {
 void RunSteps::translateLog(const config::BulletinConfig& config) {
   bulletin::LineTranslator translator(config, bulletin_);
   logStart_ = log_.bytesTaken();
-  if (options_.exactlyOnce && !logAtEnd())
-    atStep(position::kWriteJournal, [&] { once_.beginAppending(bulletin_); });
-  while (!logAtEnd()) {
-    translator.translateLine(readLogLine());
-    ++linesTranslated_;
+  // The one end test that lets the first line be read also decides the journal: a line that
+  // reaches the log after it is read under the journal too.
+  if (!logAtEnd()) {
+    if (options_.exactlyOnce)
+      atStep(position::kWriteJournal, [&] { once_.beginAppending(bulletin_); });
+    do {
+      translator.translateLine(readLogLine());
+      ++linesTranslated_;
+    } while (!logAtEnd());
   }
   logBytesTranslated_ = log_.bytesTaken() - logStart_;
 }
@@ -81,8 +85,10 @@ void RunSteps::finishRun() {
 }
 
 std::size_t RunSteps::keepLastRuns(std::size_t runs) {
-  return atStep(position::kKeepRuns,
-                [&] { return bulletin::keepLastMailRuns(files_, openFiles_, bulletin_, runs); });
+  return atStep(position::kKeepRuns, [&] {
+    return bulletin::keepLastMailRuns(files_, openFiles_, bulletin_, runs,
+                                      [&] { once_.refuseWhileARunWaits(bulletin_); });
+  });
 }
 
 namespace {

@@ -16,6 +16,8 @@ test_packages=(
   clang libgtest-dev libgmock-dev python3 groff-base
   # The package check's judge, and the rotation of the shipped logrotate snippet's test.
   lintian logrotate
+  # Refuses a chosen system call of a run with a chosen errno (a quota, a full disk).
+  strace
   # libFuzzer's runtime for clang++ 14, for the fuzz targets.
   libclang-rt-14-dev
   # A third-party renderer and a picture comparer, for atxcat's render test.

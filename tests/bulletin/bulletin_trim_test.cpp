@@ -90,6 +90,7 @@ const std::string& newStart() {
 const std::string kNewFile =
     std::string("bulletin.bbs") + std::string(bulletin::kNewBulletinSuffix);
 const std::string kJournal = std::string("bulletin.bbs") + std::string(once::kJournalSuffix);
+const std::string kNewJournal = std::string("bulletin.bbs") + std::string(once::kNewJournalSuffix);
 
 std::string withoutFirstLine(const std::string& text) {
   return text.substr(text.find('\n') + 1);
@@ -205,6 +206,8 @@ TEST(KeepRuns, TheNewBulletinIsMadeLikeTheOldOneDurableAndThenRenamedOverIt) {
                            "pathLeadsTo bulletin.bbs  ",
                            "remove " + kNewFile + "  ",
                            "seek  bulletin.bbs ",
+                           // No journal of a run that was cut off waits.
+                           "openStateFile bulletin.bbs-journal  ",
                            "createLike " + kNewFile + " bulletin.bbs ",
                            "sync  " + kNewFile + " ",
                            "close  " + kNewFile + " ",
@@ -245,6 +248,33 @@ TEST(KeepRuns, ABulletinRotatedAwayDuringTheRunIsLeftAlone) {
   EXPECT_EQ(files.callsOf(CallKind::CreateLike), 0u);
 }
 
+// A rename over a bulletin with another hard link would leave that name to the old file, which
+// no run would append to again: the trim is refused after the run's lines, and a bulletin with
+// nothing to drop is only read, as always.
+TEST(KeepRuns, ABulletinWithOtherHardLinksIsNeverReplaced) {
+  for (bool exactlyOnce : {false, true}) {
+    for (std::size_t runsKept : {1u, 3u}) {
+      SCOPED_TRACE(std::string(exactlyOnce ? "with" : "without") + " --exactly-once, keeping " +
+                   std::to_string(runsKept));
+      MemoryFileSystem files;
+      placeFiles(files, kHeader + kRunInSampleColours + kRunInOtherColours);
+      files.withOtherLinks.insert("bulletin.bbs");
+      MemoryFileSystem plain;
+      plain.files = files.files;
+      ASSERT_EQ(runOn(plain, optionsOf(false)).exitStatus, 0);
+      Outcome outcome = runOn(files, optionsOf(exactlyOnce, runsKept));
+      const bool drops = runsKept == 1;
+      EXPECT_EQ(outcome.exitStatus, drops ? 75 : 0);
+      EXPECT_EQ(outcome.console.reports, drops
+                                             ? std::vector<std::string>{"Error 75 at pgm-ctr: 1890"}
+                                             : std::vector<std::string>{});
+      EXPECT_EQ(files.files["bulletin.bbs"], plain.files["bulletin.bbs"]);
+      EXPECT_EQ(files.callsOf(CallKind::CreateLike), 0u);
+      EXPECT_FALSE(files.files.contains(kNewFile));
+    }
+  }
+}
+
 // Every call of a run with the option fails in turn. Until the trim the run makes the calls of a
 // run without it, and fails as that one does; a failure in the trim is reported at the trim's
 // position and leaves the bulletin as the run left it, with its lines (and, with --exactly-once,
@@ -272,7 +302,7 @@ std::string callKey(const Call& call) {
   std::string file = call.file;
   if (file.ends_with(MemoryFileSystem::kRemoved))
     file.resize(file.size() - MemoryFileSystem::kRemoved.size());
-  bool holdsRunNumber = file == kJournal || file == once::kNewRecordName;
+  bool holdsRunNumber = file == kJournal || file == kNewJournal || file == once::kNewRecordName;
   return nameOf(call.kind) + " " + call.path + " " + file + " " +
          (holdsRunNumber ? std::string() : call.bytes);
 }

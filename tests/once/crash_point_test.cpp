@@ -225,7 +225,8 @@ TEST(CrashPoints, APowerLossAtAnyCallAndTheNextRunsLeaveEachLineOnce) {
 
     MemoryFileSystem whole = start;
     if (scenario.renameRefused) whole.refusedKind = CallKind::Rename;
-    runConfiguration(whole, tested);
+    // The run that fails, and a plain trim beside a waiting journal, which is refused.
+    const int status = runConfiguration(whole, tested);
     const std::size_t calls = whole.callCount;
     // What the runs give when nothing is cut off and no run was killed.
     MemoryFileSystem reference = begun.intact;
@@ -252,7 +253,7 @@ TEST(CrashPoints, APowerLossAtAnyCallAndTheNextRunsLeaveEachLineOnce) {
           }
           EXPECT_TRUE(files.killed);
         } else {
-          EXPECT_EQ(runConfiguration(files, tested), scenario.renameRefused ? 75 : 0);
+          EXPECT_EQ(runConfiguration(files, tested), status);
         }
         states = loss.states();
       }

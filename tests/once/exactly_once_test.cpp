@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "check/configuration_check.h"
 #include "memory_file_system.h"
 #include "once/bulletin_journal.h"
 #include "once/log_record.h"
@@ -147,6 +151,82 @@ TEST(ExactlyOnce, ALogThatGrewGivesOnlyItsNewLinesAndAnotherLogIsReadWhole) {
   }
 }
 
+// A run that finds the log cut short or replaced and appends nothing still records it, so that the
+// log written again with the same first bytes is read from its start; a run with nothing new
+// writes nothing at all.
+TEST(ExactlyOnce, ALogFoundChangedWithNoLinesIsRecordedAndAnUnchangedOneIsNot) {
+  struct Case {
+    const char* name;
+    void (*empty)(MemoryFileSystem&);
+  };
+  const std::vector<Case> cases = {
+      {"truncated", [](MemoryFileSystem& files) { files.files["toss.log"].clear(); }},
+      {"replaced by an empty file",
+       [](MemoryFileSystem& files) { files.replaceFile("toss.log", ""); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    placeFiles(files, kFirstRun);
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    const std::string afterFirst = files.files["bulletin.bbs"];
+    files.calls.clear();
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    EXPECT_EQ(files.callsOf(CallKind::Create), 0u) << "a run with nothing new wrote a file";
+    EXPECT_EQ(files.callsOf(CallKind::Rename), 0u);
+    c.empty(files);
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    EXPECT_EQ(files.files["bulletin.bbs"], afterFirst);
+    files.files["toss.log"] = kFirstRun + kSecondRun;
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    EXPECT_EQ(files.files["bulletin.bbs"], appended(kFirstRun + kSecondRun, afterFirst));
+    EXPECT_FALSE(files.files.contains(once::kNewRecordName));
+  }
+}
+
+// The mail program appends a run's lines to the log after any call of a run: that run appends
+// them under its journal or leaves them to the next run, never both, and never without a journal.
+TEST(ExactlyOnce, LinesThatReachTheLogDuringARunAreAppendedOnceAfterWhicheverCall) {
+  struct Setup {
+    const char* name;
+    std::string logBefore;  // the log of a good run before the one the lines reach
+    std::string logAtStart;
+  };
+  const std::vector<Setup> setups = {{"behind an earlier run", kFirstRun, kFirstRun},
+                                     {"an empty log", "", ""}};
+  for (const Setup& setup : setups) {
+    MemoryFileSystem start;
+    placeFiles(start, setup.logBefore);
+    ASSERT_EQ(runOn(start).exitStatus, 0);
+    const std::string expected = appended(kSecondRun, start.files["bulletin.bbs"]);
+    start.calls.clear();
+    start.callCount = 0;
+    MemoryFileSystem reference;
+    reference.files = start.files;
+    ASSERT_EQ(runOn(reference).exitStatus, 0);
+    for (std::size_t call = 0; call <= reference.calls.size(); ++call) {
+      SCOPED_TRACE(std::string(setup.name) + ": lines appended after call " + std::to_string(call));
+      MemoryFileSystem files;
+      files.files = start.files;
+      files.growth = MemoryFileSystem::Growth{call, "toss.log", kSecondRun};
+      ASSERT_EQ(runOn(files).exitStatus, 0);
+      bool journalWritten = false;
+      for (const Call& made : files.calls) {
+        if (made.kind == CallKind::Rename && made.bytes == kJournal) journalWritten = true;
+        if (made.kind == CallKind::Write && made.file == "bulletin.bbs") {
+          EXPECT_TRUE(journalWritten) << "a line was appended with no journal";
+          break;
+        }
+      }
+      files.growth.reset();
+      if (files.files["toss.log"].size() == setup.logAtStart.size())
+        files.files["toss.log"] += kSecondRun;
+      ASSERT_EQ(runOn(files).exitStatus, 0);
+      EXPECT_EQ(files.files["bulletin.bbs"], expected);
+    }
+  }
+}
+
 // A CR the first run read as the log's last byte and the LF the mail program wrote after it are
 // one line end, as a run over the whole log reads them.
 TEST(ExactlyOnce, AnLfThatFollowsTheLastRunsFinalCrBelongsToThatLine) {
@@ -202,36 +282,181 @@ TEST(ExactlyOnce, TheNextRunPutsBackWhatAKilledRunAppendedBeforeItAppends) {
   EXPECT_FALSE(files.files.contains(kJournal));
 }
 
+// Also when the bulletin was replaced since, by a trim or a rotation: the run's lines are kept.
 TEST(ExactlyOnce, AJournalOfARunThatFinishedIsOnlyRemoved) {
-  MemoryFileSystem files;
-  placeFiles(files, kFirstRun);
-  ASSERT_EQ(runOn(files).exitStatus, 0);
-  const std::string afterFirst = files.files["bulletin.bbs"];
-  std::optional<once::LogRecord> record = once::parseRecord(files.files[once::kRecordName]);
-  ASSERT_TRUE(record);
-  // Killed between the record's rename and the journal's removal.
-  files.files[kJournal] = once::formatJournal({{1, 1}, 0, 0, "", "/bbs/PARMODEN.POS", record->run});
-  platform::Handle handle = files.openForReading("bulletin.bbs").value;
-  once::BulletinJournal journal = *once::parseJournal(files.files[kJournal]);
-  journal.bulletin = files.describe(handle).value.identity;
-  ASSERT_TRUE(files.close(handle).ok());
-  files.files[kJournal] = once::formatJournal(journal);
-  ASSERT_EQ(runOn(files).exitStatus, 0);
-  EXPECT_EQ(files.files["bulletin.bbs"], afterFirst);
-  EXPECT_FALSE(files.files.contains(kJournal));
-}
-
-TEST(ExactlyOnce, AJournalCutShortOrOfAnotherBulletinChangesNothing) {
-  for (const std::string& journal :
-       {std::string("parmoden bulletin journal 1\ndevice 1\n"),
-        once::formatJournal({{99, 99}, 3, 0, "abc", "/bbs/PARMODEN.POS", 5})}) {
+  for (bool replacedSince : {false, true}) {
+    SCOPED_TRACE(replacedSince ? "the bulletin replaced since" : "the same bulletin");
     MemoryFileSystem files;
     placeFiles(files, kFirstRun);
-    files.files[kJournal] = journal;
     ASSERT_EQ(runOn(files).exitStatus, 0);
-    EXPECT_EQ(files.files["bulletin.bbs"], appended(kFirstRun));
+    const std::string afterFirst = files.files["bulletin.bbs"];
+    std::optional<once::LogRecord> record = once::parseRecord(files.files[once::kRecordName]);
+    ASSERT_TRUE(record);
+    // Killed between the record's rename and the journal's removal.
+    once::BulletinJournal journal{{99, 99}, 0, 0, "", "/bbs/PARMODEN.POS", record->run};
+    if (!replacedSince) {
+      platform::Handle handle = files.openForReading("bulletin.bbs").value;
+      journal.bulletin = files.describe(handle).value.identity;
+      ASSERT_TRUE(files.close(handle).ok());
+    }
+    files.files[kJournal] = once::formatJournal(journal);
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    EXPECT_EQ(files.files["bulletin.bbs"], afterFirst);
     EXPECT_FALSE(files.files.contains(kJournal));
   }
+}
+
+// Two configurations share the bulletin. A's run is killed mid-run; then B's run with --keep-runs
+// must not rename a new file over the bulletin that holds A's half lines: with --exactly-once it
+// puts them back first, without it the trim is refused. A's next run then appends its lines once.
+TEST(ExactlyOnce, ATrimOfAnotherConfigurationNeverTakesAKilledRunsHalfLines) {
+  struct Case {
+    const char* name;
+    run::RunOptions b;
+    int bExitStatus;
+    std::vector<std::string> bReports;
+  };
+  const std::vector<Case> cases = {
+      {"plain", {.keepRuns = 2}, 70, {"Error 70 at pgm-ctr: 1890"}},
+      {"under the option", {.exactlyOnce = true, .keepRuns = 2}, 0, {}},
+  };
+  const std::string bLog =
+      "Quillex Started at 12:00:00 on 03-15-96\r\n"
+      "Quillex Ended at 12:01:00 on 03-15-96\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    placeFiles(files, kFirstRun);
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    files.files["toss.log"] += kSecondRun;
+    MemoryFileSystem reference;
+    reference.files = files.files;
+    reference.calls.clear();
+    ASSERT_EQ(runOn(reference).exitStatus, 0);
+    std::size_t writes = 0;
+    for (std::size_t i = 0; i < reference.calls.size(); ++i) {
+      if (reference.calls[i].kind == CallKind::Write && reference.calls[i].file == "bulletin.bbs" &&
+          ++writes == 4)
+        files.injected = MemoryFileSystem::InjectedFault{files.callCount + i + 1, Fault::Kill, 0};
+    }
+    ASSERT_TRUE(files.injected);
+    EXPECT_THROW(runOn(files), MemoryFileSystem::Killed);
+    files.killed = false;
+    files.injected.reset();
+    ASSERT_TRUE(files.files.contains(kJournal));
+
+    const std::string aConfig = files.files["PARMODEN.CFG"];
+    const std::string aRecord = files.files[once::kRecordName];
+    files.files["PARMODEN.CFG"] = configFileText("other.log", "bulletin.bbs");
+    files.files["other.log"] = bLog;
+    files.files.erase(once::kRecordName);
+    RecordingConsole bConsole;
+    EXPECT_EQ(run::runProgram(files, bConsole, c.b), c.bExitStatus);
+    EXPECT_EQ(bConsole.reports, c.bReports);
+
+    files.files["PARMODEN.CFG"] = aConfig;
+    files.files[once::kRecordName] = aRecord;
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    const std::string& bulletin = files.files["bulletin.bbs"];
+    EXPECT_TRUE(bulletin.ends_with(appended(kSecondRun, "")));
+    std::size_t secondStarts = 0;
+    for (std::size_t at = bulletin.find("06:00:01"); at != std::string::npos;
+         at = bulletin.find("06:00:01", at + 1))
+      ++secondStarts;
+    EXPECT_EQ(secondStarts, 1u);
+    EXPECT_FALSE(files.files.contains(kJournal));
+  }
+}
+
+// A record or a journal that is there but cannot be trusted stops the run before it changes
+// anything, with the same refusal that --check names the file by; taken as missing, it would have
+// the whole log appended again or a killed run's half lines kept.
+TEST(ExactlyOnce, ARecordOrJournalThatCannotBeTrustedStopsTheRunBeforeAnythingChanges) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string bytes;
+    bool namedPipe;
+    std::string report;
+    std::string checkLine;
+  };
+  const std::string record = once::formatRecord({{1, 2}, 300, 128, 77, 64, 88, 99});
+  const std::string recordLine = "record PARMODEN.POS: a run stops here, Error ";
+  const std::string journalLine = "journal \"bulletin.bbs-journal\": a run stops here, Error ";
+  const std::vector<Case> cases = {
+      {"record cut short", once::kRecordName, record.substr(0, 40), false,
+       "Error 51 at pgm-ctr: 578", recordLine + "51"},
+      {"record emptied", once::kRecordName, "", false, "Error 51 at pgm-ctr: 578",
+       recordLine + "51"},
+      {"record of garbage", once::kRecordName, "garbage\n", false, "Error 51 at pgm-ctr: 578",
+       recordLine + "51"},
+      {"record a named pipe", once::kRecordName, "", true, "Error 54 at pgm-ctr: 578",
+       recordLine + "54"},
+      {"journal cut short", kJournal, "parmoden bulletin journal 1\ndevice 1\n", false,
+       "Error 51 at pgm-ctr: 578", journalLine + "51"},
+      {"journal of garbage", kJournal, std::string("\0\0\0", 3), false, "Error 51 at pgm-ctr: 578",
+       journalLine + "51"},
+      {"journal a named pipe", kJournal, "", true, "Error 54 at pgm-ctr: 578", journalLine + "54"},
+      {"journal of a bulletin since replaced", kJournal,
+       once::formatJournal({{99, 99}, 3, 0, "abc", "/bbs/PARMODEN.POS", 5}), false,
+       "Error 51 at pgm-ctr: 578", journalLine + "51"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    placeFiles(files, kFirstRun);
+    ASSERT_EQ(runOn(files).exitStatus, 0);
+    files.files["toss.log"] += kSecondRun;
+    files.files[c.file] = c.bytes;
+    if (c.namedPipe) files.pipes.insert(c.file);
+    const std::map<std::string, std::string> before = files.files;
+    Outcome outcome = runOn(files);
+    EXPECT_EQ(outcome.console.reports, std::vector<std::string>{c.report});
+    EXPECT_EQ(files.files, before);
+    EXPECT_EQ(files.openHandleCount(), 0u);
+
+    check::CheckReport report =
+        check::checkConfiguration(files, files, run::RunOptions{.exactlyOnce = true});
+    EXPECT_EQ(report.exitStatus(), outcome.exitStatus);
+    std::ostringstream printed;
+    check::printReport(report, printed);
+    EXPECT_NE(printed.str().find(c.checkLine), std::string::npos) << printed.str();
+  }
+}
+
+// A kill at any call, the journal's writing among them, leaves nothing that the next run cannot
+// act on: it appends every line once.
+TEST(ExactlyOnce, AKillAtAnyCallIsFollowedByARunThatAppendsEveryLineOnce) {
+  MemoryFileSystem reference;
+  placeFiles(reference, kFirstRun + kSecondRun);
+  const std::map<std::string, std::string> before = reference.files;
+  ASSERT_EQ(runOn(reference).exitStatus, 0);
+  for (std::size_t call = 1; call <= reference.calls.size(); ++call) {
+    SCOPED_TRACE("killed at call " + std::to_string(call) + " (" +
+                 nameOf(reference.calls[call - 1].kind) + " " + reference.calls[call - 1].path +
+                 reference.calls[call - 1].file + ")");
+    MemoryFileSystem files;
+    files.files = before;
+    files.injected = MemoryFileSystem::InjectedFault{call, Fault::Kill, 0};
+    EXPECT_THROW(runOn(files), MemoryFileSystem::Killed);
+    files.killed = false;
+    files.injected.reset();
+    Outcome next = runOn(files);
+    EXPECT_EQ(next.exitStatus, 0) << (next.console.reports.empty() ? "" : next.console.reports[0]);
+    EXPECT_EQ(files.files["bulletin.bbs"], appended(kFirstRun + kSecondRun));
+  }
+}
+
+// The record of the run that left a journal tells whether that run finished; a record there that
+// is not whole cannot tell, and the bulletin is neither put back nor kept.
+TEST(ExactlyOnce, AJournalWhoseRecordCannotBeReadStopsTheRun) {
+  MemoryFileSystem files;
+  placeFiles(files, kFirstRun);
+  leaveKilledRun(files, "@X0EQuillex @X0BStarted at @X0F21:0", 42);
+  files.files[once::kRecordName] = "parmoden log record 1\n";
+  const std::map<std::string, std::string> before = files.files;
+  EXPECT_EQ(runOn(files).console.reports, std::vector<std::string>{"Error 51 at pgm-ctr: 578"});
+  EXPECT_EQ(files.files, before);
 }
 
 TEST(ExactlyOnce, APutBackThatFailsTooLeavesTheJournalAndTheReportOfTheFirstFailure) {
@@ -309,6 +534,7 @@ TEST(ExactlyOnceSweep, EveryFailingCallLeavesTheBulletinAndTheRecordAsTheyWere) 
       {"fresh", kOldBulletin, kFirstRun + kSecondRun, false},
       {"missing bulletin", "", kFirstRun, false},
       {"after an earlier run", kOldBulletin, kFirstRun + kSecondRun, true},
+      {"a log cut short after an earlier run", kOldBulletin, "", true},
   };
   for (const SweepSetup& setup : setups) {
     MemoryFileSystem reference;

@@ -30,30 +30,14 @@ OsOutcome refusal(int osError) {
 }  // namespace
 
 std::string nameOf(CallKind kind) {
-  static constexpr std::array<const char*, 24> kNames = {"open",
-                                                         "openForUpdate",
-                                                         "create",
-                                                         "describe",
-                                                         "raw",
-                                                         "waiting",
-                                                         "seek",
-                                                         "read",
-                                                         "write",
-                                                         "close",
-                                                         "lock",
-                                                         "probeExisting",
-                                                         "probeCreate",
-                                                         "truncate",
-                                                         "sync",
-                                                         "syncDirectory",
-                                                         "rename",
-                                                         "remove",
-                                                         "workingDirectory",
-                                                         "pathLeadsTo",
-                                                         "append",
-                                                         "writeAtPosition",
-                                                         "createLike",
-                                                         "fileBehind"};
+  static constexpr std::array<const char*, 25> kNames = {
+      "open",          "openForUpdate", "openStateFile",   "create",
+      "describe",      "raw",           "waiting",         "seek",
+      "read",          "write",         "close",           "lock",
+      "probeExisting", "probeCreate",   "truncate",        "sync",
+      "syncDirectory", "rename",        "remove",          "workingDirectory",
+      "pathLeadsTo",   "append",        "writeAtPosition", "createLike",
+      "fileBehind"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 
@@ -70,6 +54,10 @@ std::size_t MemoryFileSystem::callsOf(CallKind kind) const {
 
 std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
   const CallKind kind = call.kind;
+  if (growth && growth->afterCall == callCount) {
+    files[growth->path] += growth->bytes;
+    growth.reset();
+  }
   ++callCount;
   if (afterEachCall) callUnderWay_ = call;
   if (recordsCalls) calls.push_back(std::move(call));
@@ -164,6 +152,10 @@ OsResult<platform::Handle> MemoryFileSystem::openForUpdate(const std::string& pa
   return open(CallKind::OpenForUpdate, path);
 }
 
+OsResult<platform::Handle> MemoryFileSystem::openStateFile(const std::string& path) {
+  return open(CallKind::OpenStateFile, path);
+}
+
 OsResult<platform::Handle> MemoryFileSystem::create(const std::string& name) {
   if (auto fault = begin({CallKind::Create, name, {}})) {
     return OsResult<platform::Handle>::failureOf(*fault);
@@ -200,7 +192,8 @@ OsResult<platform::FileInfo> MemoryFileSystem::describe(platform::Handle handle)
   }
   const std::string& path = open_.at(handle).path;
   return finish(OsResult<platform::FileInfo>::success(
-      platform::FileInfo{kindOf(path), platform::FileIdentity{1, inodeOf(path)}}));
+      platform::FileInfo{kindOf(path), platform::FileIdentity{1, inodeOf(path)},
+                         withOtherLinks.contains(path) ? 2u : 1u}));
 }
 
 std::uint64_t MemoryFileSystem::inodeOf(const std::string& path) {

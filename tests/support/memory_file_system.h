@@ -23,6 +23,7 @@ namespace parmoden::testing {
 enum class CallKind {
   OpenForReading,
   OpenForUpdate,
+  OpenStateFile,
   Create,
   Describe,
   SetRawMode,
@@ -92,6 +93,8 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   // Devices that poll(2) calls readable even when a read would give nothing, as /dev/null.
   std::set<std::string> readyAtTheirEnd;
   std::set<std::string> pipes;
+  // Files that have another name besides, as a hard link gives them.
+  std::set<std::string> withOtherLinks;
   std::set<std::string> readOnly;
   // Every file reads as a pipe: no seek, and a few bytes per read, as from a slow writer.
   bool readsAsPipe = false;
@@ -101,6 +104,14 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::vector<std::optional<std::string>> replacedWhileLocking;
   static constexpr std::string_view kRemoved = " (removed)";
   bool recordsCalls = true;
+  // Bytes another program appends to a file as soon as the call of that number has ended, as a
+  // mail program that writes its log while a run reads it.
+  struct Growth {
+    std::size_t afterCall;
+    std::string path;
+    std::string bytes;
+  };
+  std::optional<Growth> growth;
 
   std::optional<InjectedFault> injected;
   bool killed = false;
@@ -117,6 +128,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
 
   platform::OsResult<platform::Handle> openForReading(const std::string& path) override;
   platform::OsResult<platform::Handle> openForUpdate(const std::string& path) override;
+  platform::OsResult<platform::Handle> openStateFile(const std::string& path) override;
   platform::OsResult<platform::Handle> create(const std::string& path) override;
   platform::OsResult<platform::Handle> createLike(const std::string& path,
                                                   platform::Handle model) override;

@@ -245,5 +245,51 @@ TEST(ExactlyOnceNeighbours, AJournalAnotherUserLeftInASharedDirectoryIsRefused) 
   EXPECT_EQ(readFile(shared / "bulletin.bbs"), kOldBulletin);
 }
 
+// A named pipe under the record's or the journal's name would hold the run, and the bulletin's
+// lock with it, until some program wrote to it; the run refuses it at once, and --check says so.
+TEST(ExactlyOnceNeighbours, ANamedPipeAsTheRecordOrTheJournalIsRefusedAtOnce) {
+  for (const std::string name : {"PARMODEN.POS", kJournal.c_str()}) {
+    SCOPED_TRACE(name);
+    TemporaryDirectory dir;
+    prepare(dir, longLog(5));
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0644), 0);
+    ChildOptions run = exactlyOnceIn(dir.path());
+    run.hangGuardSeconds = 10;
+    ChildOutcome outcome = runChild(run);
+    EXPECT_EQ(outcome.standardError, "Error 54 at pgm-ctr: 578\n");
+    EXPECT_EQ(outcome.exitStatus, 54);
+    EXPECT_EQ(readFile(dir / "bulletin.bbs"), kOldBulletin);
+    ChildOptions check = run;
+    check.arguments = {"--check", "--exactly-once"};
+    ChildOutcome checked = runChild(check);
+    EXPECT_EQ(checked.exitStatus, 54);
+    EXPECT_NE(checked.standardOutput.find("a run stops here, Error 54"), std::string::npos)
+        << checked.standardOutput;
+    EXPECT_NE(checked.standardOutput.find("a named pipe or a device stands under the name"),
+              std::string::npos);
+  }
+}
+
+// A record another user left beside PARMODEN.CFG in a shared directory could have a run skip any
+// part of the log; it is refused as such a journal is.
+TEST(ExactlyOnceNeighbours, ARecordAnotherUserLeftInASharedDirectoryIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to leave a file as another user";
+  TemporaryDirectory top;
+  const fs::path dir = top / "shared";
+  fs::create_directory(dir);
+  fs::permissions(dir, fs::perms::all | fs::perms::sticky_bit);
+  writeFile(dir / "PARMODEN.CFG", kConfig);
+  writeFile(dir / "toss.log", longLog(5));
+  writeFile(dir / "bulletin.bbs", kOldBulletin);
+  ASSERT_EQ(runChild(exactlyOnceIn(dir)).exitStatus, 0);
+  const std::string afterFirst = readFile(dir / "bulletin.bbs");
+  writeFile(dir / "toss.log", longLog(5) + longLog(3));
+  ASSERT_EQ(::chown((dir / "PARMODEN.POS").c_str(), kUnprivilegedUser, kUnprivilegedUser), 0);
+  ChildOutcome outcome = runChild(exactlyOnceIn(dir));
+  EXPECT_EQ(outcome.standardError, "Error 75 at pgm-ctr: 578\n");
+  EXPECT_EQ(outcome.exitStatus, 75);
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"), afterFirst);
+}
+
 }  // namespace
 }  // namespace parmoden::testing

@@ -12,6 +12,8 @@
 namespace parmoden::testing {
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string kConfig =
     "toss.log\r\nb.bbs\r\n9\r\nE\r\nB\r\nF\r\nE\r\nB\r\nB\r\nF\r\nB\r\nF\r\nB\r\nF\r\nA\r\n";
 const std::string kLog =
@@ -53,6 +55,32 @@ INSTANTIATE_TEST_SUITE_P(Limits, FullDisk,
                          ::testing::Values(LimitCase{"acrossTheLimit", 5},
                                            LimitCase{"atTheLimit", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A quota is a full disk too: the write that reaches it is refused as ENOSPC, EFBIG or EDQUOT
+// alike, each made to fail here by strace at the run's first write, the start line's text.
+TEST(FullDisk, EveryRefusalOfAFullDiskGives61) {
+  const fs::path strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) GTEST_SKIP() << "needs strace, to refuse a write";
+  for (const char* error : {"ENOSPC", "EFBIG", "EDQUOT"}) {
+    SCOPED_TRACE(error);
+    TemporaryDirectory dir;
+    writeFile(dir / "PARMODEN.CFG", kConfig);
+    writeFile(dir / "toss.log", kLog);
+    ChildOptions options = inDirectory(dir.path());
+    options.arguments = {"-qq",
+                         "-o",
+                         "/dev/null",
+                         "-e",
+                         "trace=write",
+                         "-e",
+                         std::string("inject=write:error=") + error + ":when=1",
+                         PARMODEN_BINARY};
+    ChildOutcome outcome = runChild(options, strace.string());
+    EXPECT_EQ(outcome.standardError, "Error 61 at pgm-ctr: 1066\n");
+    EXPECT_EQ(outcome.exitStatus, 61);
+    EXPECT_EQ(readFile(dir / "b.bbs"), "");
+  }
+}
 
 }  // namespace
 }  // namespace parmoden::testing

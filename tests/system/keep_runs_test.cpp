@@ -102,6 +102,27 @@ TEST(KeepRunsSystem, ABulletinBehindALinkKeepsItsLinkOwnerGroupAndMode) {
   EXPECT_FALSE(fs::exists(dir / ("bulletin.bbs" + kNewFileSuffix)));
 }
 
+// A hard link to the bulletin (a BBS that shows it under a name of its own) would keep the old
+// file after a rename: the trim is refused, and both names still lead to the one file, the run's
+// lines in it.
+TEST(KeepRunsSystem, ABulletinWithAnotherHardLinkIsNotTrimmed) {
+  TemporaryDirectory dir;
+  const std::string old = kHeader + appended(mailRun(1) + mailRun(2));
+  writeFile(dir / "bulletin.bbs", old);
+  ASSERT_EQ(::link((dir / "bulletin.bbs").c_str(), (dir / "bullet5.bbs").c_str()), 0);
+  writeFile(dir / "PARMODEN.CFG", configNaming("bulletin.bbs"));
+  writeFile(dir / "toss.log", mailRun(3));
+
+  ChildOutcome outcome = runChild(keepingRuns(dir.path(), 2, true));
+  EXPECT_EQ(outcome.standardError, "Error 75 at pgm-ctr: 1890\n");
+  EXPECT_EQ(outcome.exitStatus, 75);
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"),
+            kHeader + appended(mailRun(1) + mailRun(2) + mailRun(3)));
+  EXPECT_EQ(statOf(dir / "bulletin.bbs").st_ino, statOf(dir / "bullet5.bbs").st_ino);
+  EXPECT_EQ(statOf(dir / "bulletin.bbs").st_nlink, 2u);
+  EXPECT_FALSE(fs::exists(dir / ("bulletin.bbs" + kNewFileSuffix)));
+}
+
 // A reader that opened the bulletin before the trim, as a caller's door does, reads the old file
 // to its end, the run's lines with it.
 TEST(KeepRunsSystem, AReaderThatHoldsTheOldBulletinOpenReadsItWhole) {
