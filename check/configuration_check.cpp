@@ -378,9 +378,14 @@ std::string_view untrustedText(failure::RunRule rule) {
   }
 }
 
-std::string untrustedFileText(const StepFailure& failure) {
+// The journal's own step reads the record of the run that left it, to tell whether it finished.
+std::string untrustedFileText(const StepFailure& failure, bool ofJournal) {
   std::string text = "a run stops here, " + failureText(failure);
   std::string_view why = untrustedText(failure.rule);
+  if (ofJournal && failure.rule == failure::RunRule::DamagedRecord)
+    why =
+        "the record of the run that left it is not a whole record, so a run cannot tell "
+        "whether that run finished: start over as the README says";
   if (!why.empty()) text += ": " + std::string(why);
   return text;
 }
@@ -389,14 +394,14 @@ void printExactlyOnce(const ExactlyOnceFinding& finding, std::ostream& out) {
   out << "\nWith --exactly-once:\n";
   if (finding.journalFailure) {
     out << "  journal " << quotedVisible(finding.journalName) << ": "
-        << untrustedFileText(*finding.journalFailure) << '\n';
+        << untrustedFileText(*finding.journalFailure, true) << '\n';
   } else if (finding.journal) {
     out << "  journal " << quotedVisible(finding.journalName) << ": "
         << journalText(*finding.journal) << '\n';
   }
   if (finding.recordFailure) {
-    out << "  record " << once::kRecordName << ": " << untrustedFileText(*finding.recordFailure)
-        << '\n';
+    out << "  record " << once::kRecordName << ": "
+        << untrustedFileText(*finding.recordFailure, false) << '\n';
   } else if (finding.resumePoint) {
     out << "  the next run starts " << resumeText(*finding.resumePoint) << '\n';
   }

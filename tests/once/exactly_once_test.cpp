@@ -457,6 +457,13 @@ TEST(ExactlyOnce, AJournalWhoseRecordCannotBeReadStopsTheRun) {
   const std::map<std::string, std::string> before = files.files;
   EXPECT_EQ(runOn(files).console.reports, std::vector<std::string>{"Error 51 at pgm-ctr: 578"});
   EXPECT_EQ(files.files, before);
+  std::ostringstream printed;
+  check::printReport(check::checkConfiguration(files, files, run::RunOptions{.exactlyOnce = true}),
+                     printed);
+  EXPECT_NE(printed.str().find("journal \"bulletin.bbs-journal\": a run stops here, Error 51"),
+            std::string::npos)
+      << printed.str();
+  EXPECT_NE(printed.str().find("cannot tell whether that run finished"), std::string::npos);
 }
 
 TEST(ExactlyOnce, APutBackThatFailsTooLeavesTheJournalAndTheReportOfTheFirstFailure) {

@@ -404,11 +404,12 @@ OsResult<std::string> MemoryFileSystem::workingDirectory() {
   return finish(OsResult<std::string>::success(currentDirectory()));
 }
 
-OsResult<platform::DeviceKind> MemoryFileSystem::probeExisting(const std::string& path,
+OsResult<platform::DeviceKind> MemoryFileSystem::probeExisting(const std::string& name,
                                                                platform::Access access) {
-  if (auto fault = begin({CallKind::ProbeExisting, path, {}})) {
+  if (auto fault = begin({CallKind::ProbeExisting, name, {}})) {
     return OsResult<platform::DeviceKind>::failureOf(*fault);
   }
+  const std::string path = keyOf(name);
   bool exists = files.contains(path) || isDevice(path);
   if (!exists) return finish(OsResult<platform::DeviceKind>::failureOf(refusalOfMissing(path)));
   if (access == platform::Access::ReadWrite && readOnly.contains(path)) {
