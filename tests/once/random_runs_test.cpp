@@ -151,10 +151,14 @@ class Board {
         rotate(which);
         break;
       case 1:
-        files_.files[configurations_[which].log].clear();  // truncated in place
+        unwritten_[which].clear();
+        files_.files[configurations_[which].log].clear();
+        trail += " truncate" + std::to_string(which);
         break;
       case 2:
-        files_.files[configurations_[which].log] = newLogText(which);  // written anew in place
+        unwritten_[which].clear();
+        files_.files[configurations_[which].log] = newLogText(which);
+        trail += " rewrite" + std::to_string(which);
         break;
       case 3:
       case 4:
@@ -247,17 +251,27 @@ class Board {
   void run(std::size_t which, bool withFault) {
     const Configuration& configuration = configurations_[which];
     withFault = withFault && configuration.options.exactlyOnce;
+    // The mail program may write on while a run under --exactly-once reads.
+    const bool growing = configuration.options.exactlyOnce && chance(4);
     std::optional<MemoryFileSystem::InjectedFault> fault;
-    if (withFault) {
+    trail += " run" + std::to_string(which);
+    if (withFault || growing) {
       MemoryFileSystem trial = files_;
       runConfiguration(trial, configuration);
-      fault = MemoryFileSystem::InjectedFault{1 + pick(trial.callCount),
-                                              chance(2) ? Fault::Kill : Fault::Refuse, 5};
+      if (withFault) {
+        fault = MemoryFileSystem::InjectedFault{1 + pick(trial.callCount),
+                                                chance(2) ? Fault::Kill : Fault::Refuse, 5};
+        trail += (fault->fault == Fault::Kill ? "-killed@" : "-failed@") +
+                 std::to_string(fault->callNumber);
+      }
+      if (growing) {
+        std::string more = unwritten_[which] + mailRun(which);
+        unwritten_[which].clear();
+        files_.growth = MemoryFileSystem::Growth{1 + pick(trial.callCount), configuration.log,
+                                                 cutAtRandom(which, more)};
+        trail += "-growing@" + std::to_string(files_.growth->afterCall);
+      }
     }
-    trail += " run" + std::to_string(which) +
-             (fault ? (fault->fault == Fault::Kill ? "-killed@" : "-failed@") +
-                          std::to_string(fault->callNumber)
-                    : "");
     const std::string log = files_.files[configuration.log];
     const std::uint64_t logInode = files_.inodeOf(configuration.log);
     const std::optional<std::string> recordBefore = fileNamed(configuration.record);
@@ -271,6 +285,7 @@ class Board {
     }
     files_.injected.reset();
     files_.killed = false;
+    files_.growth.reset();
     const bool trimmed = status == 0 || files_.inodeOf(kBulletin) != bulletinInode;
 
     if (!configuration.options.exactlyOnce) {
@@ -298,15 +313,52 @@ class Board {
     putBackCutOffRun();
     std::vector<std::string> appended;
     if (finished) {
-      std::optional<Model::Read>& read = model_.read[which];
-      std::size_t from = read && read->logInode == logInode && log.starts_with(read->bytes)
-                             ? read->bytes.size()
-                             : 0;
-      appended = appendedFor(std::string_view(log).substr(from));
-      read = Model::Read{logInode, log};
+      // How far it read, with what the mail program wrote meanwhile.
+      const std::string& logNow = files_.files[configuration.log];
+      std::optional<once::LogRecord> record = once::parseRecord(*fileNamed(configuration.record));
+      EXPECT_TRUE(record && record->offset >= log.size() && record->offset <= logNow.size());
+      if (!record) return;
+      std::vector<std::vector<std::string>> ways =
+          waysOfReading(which, log, logNow, record->offset);
+      model_.read[which] = Model::Read{logInode, logNow.substr(0, record->offset)};
+      const Model before = model_;
+      for (const std::vector<std::string>& way : ways) {
+        model_ = before;
+        appendAndTrim(way, configuration, trimmed);
+        if (files_.files[kBulletin] == textOf(model_.lines)) return;
+      }
+      model_ = before;
+      appended = ways.front();
     }
     appendAndTrim(appended, configuration, trimmed);
     expectBulletinAsModelled();
+  }
+
+  // What a finished run may have appended: the log behind what its configuration read last, or
+  // the whole log when it no longer begins with those bytes. While the mail program writes on
+  // during the run, the run may have seen the log as it was or as it became, and may have taken a
+  // line it found cut off at the old end as a line of its own.
+  std::vector<std::vector<std::string>> waysOfReading(std::size_t which, const std::string& log,
+                                                      const std::string& logNow, std::size_t end) {
+    const std::optional<Model::Read>& read = model_.read[which];
+    auto resumesIn = [&](const std::string& seen) {
+      return read && read->logInode == files_.inodeOf(configurations_[which].log) &&
+                     seen.starts_with(read->bytes)
+                 ? read->bytes.size()
+                 : 0;
+    };
+    std::vector<std::vector<std::string>> ways;
+    const std::string_view now(logNow);
+    for (std::size_t from : {resumesIn(log), resumesIn(logNow)}) {
+      ways.push_back(appendedFor(now.substr(from, end - from)));
+      if (end > log.size() && from <= log.size()) {
+        std::vector<std::string> cut = appendedFor(now.substr(from, log.size() - from));
+        std::vector<std::string> rest = appendedFor(now.substr(log.size(), end - log.size()));
+        cut.insert(cut.end(), rest.begin(), rest.end());
+        ways.push_back(std::move(cut));
+      }
+    }
+    return ways;
   }
 
   // A journal names a run that has not finished: its record does not name that run.
