@@ -152,13 +152,21 @@ class Board {
         break;
       case 1:
         unwritten_[which].clear();
+        truncated_[which] = files_.files[configurations_[which].log];
         files_.files[configurations_[which].log].clear();
         trail += " truncate" + std::to_string(which);
         break;
       case 2:
         unwritten_[which].clear();
-        files_.files[configurations_[which].log] = newLogText(which);
-        trail += " rewrite" + std::to_string(which);
+        // Written anew, or the bytes it held before it was truncated put back, as from a copy.
+        if (!truncated_[which].empty() && chance(2)) {
+          files_.files[configurations_[which].log] = truncated_[which];
+          trail += " restore" + std::to_string(which);
+        } else {
+          files_.files[configurations_[which].log] = newLogText(which);
+          trail += " rewrite" + std::to_string(which);
+        }
+        truncated_[which].clear();
         break;
       case 3:
       case 4:
@@ -305,6 +313,12 @@ class Board {
     const bool finished = fileNamed(configuration.record) != recordBefore;
     if (!fault) {
       EXPECT_EQ(status, 0);
+      // A log that is another file now, or no longer begins with what was read, is read from its
+      // start next time too, even when there is nothing in it now: the run records that.
+      const std::optional<Model::Read>& read = model_.read[which];
+      if (read && !growing && (read->logInode != logInode || !log.starts_with(read->bytes))) {
+        EXPECT_TRUE(finished) << "a changed log left unrecorded after" << trail;
+      }
     }
     if (!finished && aRunWaitsToBePutBack()) {
       if (!model_.beforeCutOffRun) model_.beforeCutOffRun = model_.lines;
@@ -399,7 +413,9 @@ class Board {
   MemoryFileSystem files_;
   Configuration configurations_[2];
   Model model_;
-  std::string unwritten_[2];  // of a line the mail program is still writing
+  std::string unwritten_[2];
+  std::string truncated_[2];  // what a log held before it was truncated  // of a line the mail
+                              // program is still writing
   std::size_t serial_ = 0;
 };
 
