@@ -68,9 +68,9 @@ struct Scenario {
   // A run that was killed half-way has left its journal: the run under test's own configuration
   // when it is under --exactly-once, the other one otherwise.
   bool killedRunWaits = false;
-  // Every rename is refused, as by a directory that lets the run create files but not replace
-  // them: the run fails after its last line and puts the bulletin back.
-  bool renameRefused = false;
+  // The record's new file cannot be made, as in a current directory the run may not write to:
+  // the run fails after its last line and puts the bulletin back.
+  bool recordRefused = false;
 };
 
 struct Start {
@@ -224,7 +224,7 @@ TEST(CrashPoints, APowerLossAtAnyCallAndTheNextRunsLeaveEachLineOnce) {
     const MemoryFileSystem& start = begun.files;
 
     MemoryFileSystem whole = start;
-    if (scenario.renameRefused) whole.refusedKind = CallKind::Rename;
+    if (scenario.recordRefused) whole.directories.erase(".");
     // The run that fails, and a plain trim beside a waiting journal, which is refused.
     const int status = runConfiguration(whole, tested);
     const std::size_t calls = whole.callCount;
@@ -239,7 +239,7 @@ TEST(CrashPoints, APowerLossAtAnyCallAndTheNextRunsLeaveEachLineOnce) {
     // Cut off before each call, and once after the last.
     for (std::size_t cut = 1 + s % kCrashPointStride; cut <= calls + 1; cut += kCrashPointStride) {
       MemoryFileSystem files = start;
-      if (scenario.renameRefused) files.refusedKind = CallKind::Rename;
+      if (scenario.recordRefused) files.directories.erase(".");
       std::vector<PowerLoss::State> states;
       {
         PowerLoss loss(files);
