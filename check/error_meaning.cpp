@@ -16,7 +16,7 @@ constexpr std::array<std::pair<int, std::string_view>, 20> kMeanings = {{
     {14, "out of string space"},
     {15, "a value or line longer than 32,750 bytes"},
     {27, "printer out of paper"},
-    {51, "internal error: the system refused the call"},
+    {51, "internal error: the system refused the call, or a record or journal is not whole"},
     {53, "file not found"},
     {54, "a device stands where a file is needed"},
     {57, "device input/output error"},

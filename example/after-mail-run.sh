@@ -19,7 +19,8 @@
 #   128 + N    parmoden was ended by signal N; the next call takes that run back first, or only
 #              drops the older runs when the kill came after the run's lines were kept
 #   any other  parmoden's error number, its report on standard error: at position 1890 the run's
-#              lines are in the bulletin and the next call drops the older runs; at any other
+#              lines are in the bulletin and the next call drops the older runs once the cause
+#              is mended (a bulletin with other hard links is never trimmed); at any other
 #              position the bulletin is as it was before the call, and the next call appends the
 #              same lines once the cause is mended
 
@@ -41,7 +42,7 @@ exec 3>&-
 if [ "$status" -ne 0 ]; then
   case $report in
   *"pgm-ctr: 1890")
-    echo "parmoden failed with status $status after appending these lines; the next call drops the older runs" >&2
+    echo "parmoden failed with status $status after appending these lines; the next call drops the older runs once the cause is mended" >&2
     ;;
   *)
     echo "parmoden failed with status $status; the bulletin is as it was, and the next call appends these lines" >&2

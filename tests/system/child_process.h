@@ -11,6 +11,15 @@
 #include <string>
 #include <vector>
 
+// Defined in the sanitized tree, whose tests the sanitizers' own memory and calls would mislead.
+#if defined(__SANITIZE_ADDRESS__)
+#define PARMODEN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PARMODEN_SANITIZED 1
+#endif
+#endif
+
 namespace parmoden::testing {
 
 // A directory of its own for one test, removed with everything in it.

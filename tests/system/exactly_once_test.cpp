@@ -113,6 +113,42 @@ TEST(ExactlyOnceKill, ASignalThatEndsARunPutsTheBulletinBackAtOnceAndTheNextRunA
   }
 }
 
+// Two configurations share the bulletin: A's run is killed while it appends, then B's plain run
+// with --keep-runs would rename a trimmed copy, A's half lines in it, over the bulletin. B's trim
+// is refused, and A's next run puts the bulletin back and appends its lines once.
+TEST(ExactlyOnceKill, AnotherConfigurationsTrimWaitsForTheKilledRunsPutBack) {
+  const std::string log = longLog(20000);
+  // The bulletin holds an earlier mail run, which B's trim would drop, keeping A's half run with
+  // B's rows behind it.
+  const std::string earlier = expectedBulletin(longLog(2));
+  TemporaryDirectory expected;
+  prepare(expected, log);
+  writeFile(expected / "bulletin.bbs", earlier);
+  ASSERT_EQ(runChild(inDirectory(expected.path())).exitStatus, 0);
+  TemporaryDirectory dir;
+  prepare(dir, log);
+  writeFile(dir / "bulletin.bbs", earlier);
+  fs::create_directory(dir / "b");
+  writeFile(dir / "b" / "PARMODEN.CFG", "toss.log\r\n../bulletin.bbs\r\n" + kColours);
+  writeFile(dir / "b" / "toss.log", "Conference B                          12         4    0\r\n");
+  pid_t run = startRun(dir.path());
+  ASSERT_TRUE(waitUntilAppending(run, dir / "bulletin.bbs"));
+  ::kill(run, SIGKILL);
+  waitForEnd(run);
+  ASSERT_TRUE(fs::exists(dir / kJournal));
+
+  ChildOptions b = inDirectory(dir / "b");
+  b.arguments = {"--keep-runs", "1"};
+  ChildOutcome trim = runChild(b);
+  EXPECT_EQ(trim.standardError, "Error 70 at pgm-ctr: 1890\n");
+  EXPECT_EQ(trim.exitStatus, 70);
+  EXPECT_TRUE(fs::exists(dir / kJournal));
+
+  EXPECT_EQ(runChild(exactlyOnceIn(dir.path())).exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "bulletin.bbs"), readFile(expected / "bulletin.bbs"));
+  EXPECT_FALSE(fs::exists(dir / kJournal));
+}
+
 // Ctrl-C never stops a run, with the option or without.
 TEST(ExactlyOnceKill, AnInterruptIsIgnoredAndTheRunFinishes) {
   const std::string log = longLog(20000);
@@ -267,6 +303,22 @@ TEST(ExactlyOnceNeighbours, ANamedPipeAsTheRecordOrTheJournalIsRefusedAtOnce) {
         << checked.standardOutput;
     EXPECT_NE(checked.standardOutput.find("a named pipe or a device stands under the name"),
               std::string::npos);
+  }
+}
+
+// The record and the journal are written under new names first, each made with O_EXCL after the
+// removal of what stood there, so a named pipe under a new name is removed, never opened.
+TEST(ExactlyOnceNeighbours, ANamedPipeUnderANewNameIsRemovedUnopened) {
+  for (const std::string name : {"PARMODEN.POS.new", "bulletin.bbs-journal.new"}) {
+    SCOPED_TRACE(name);
+    TemporaryDirectory dir;
+    prepare(dir, longLog(5));
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0644), 0);
+    ChildOptions run = exactlyOnceIn(dir.path());
+    run.hangGuardSeconds = 10;
+    EXPECT_EQ(runChild(run).exitStatus, 0);
+    EXPECT_EQ(readFile(dir / "bulletin.bbs"), expectedBulletin(longLog(5)));
+    EXPECT_FALSE(fs::exists(dir / name));
   }
 }
 

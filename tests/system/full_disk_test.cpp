@@ -59,6 +59,10 @@ INSTANTIATE_TEST_SUITE_P(Limits, FullDisk,
 // A quota is a full disk too: the write that reaches it is refused as ENOSPC, EFBIG or EDQUOT
 // alike, each made to fail here by strace at the run's first write, the start line's text.
 TEST(FullDisk, EveryRefusalOfAFullDiskGives61) {
+#ifdef PARMODEN_SANITIZED
+  GTEST_SKIP() << "the sanitizers make writes of their own before the run's first one, and "
+                  "LeakSanitizer does not run under strace; the plain builds check it";
+#endif
   const fs::path strace = "/usr/bin/strace";
   if (!fs::exists(strace)) GTEST_SKIP() << "needs strace, to refuse a write";
   for (const char* error : {"ENOSPC", "EFBIG", "EDQUOT"}) {

@@ -25,14 +25,6 @@
 
 #include "child_process.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PARMODEN_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PARMODEN_SANITIZED 1
-#endif
-#endif
-
 namespace parmoden::testing {
 namespace {
 
