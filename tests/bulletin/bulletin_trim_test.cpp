@@ -211,6 +211,7 @@ TEST(KeepRuns, TheNewBulletinIsMadeLikeTheOldOneDurableAndThenRenamedOverIt) {
                            "createLike " + kNewFile + " bulletin.bbs ",
                            "sync  " + kNewFile + " ",
                            "close  " + kNewFile + " ",
+                           "syncDirectory bulletin.bbs  ",
                            "rename " + kNewFile + "  bulletin.bbs",
                            "close  bulletin.bbs" + std::string(MemoryFileSystem::kRemoved) + " ",
                            "close  toss.log ",

@@ -68,6 +68,9 @@ struct Scenario {
   // A run that was killed half-way has left its journal: the run under test's own configuration
   // when it is under --exactly-once, the other one otherwise.
   bool killedRunWaits = false;
+  // The killed run is the other configuration's, and the log under test has nothing new: the run
+  // under test only puts back and trims.
+  bool onlyPutsBack = false;
   // The record's new file cannot be made, as in a current directory the run may not write to:
   // the run fails after its last line and puts the bulletin back.
   bool recordRefused = false;
@@ -92,13 +95,17 @@ Start startingFiles(const Scenario& scenario) {
   files.files[kBulletin] = kOldBulletin;
   const Configuration tested{std::string(MemoryFileSystem::kHome), scenario.options};
   EXPECT_EQ(runConfiguration(files, kOther), 0);
-  EXPECT_EQ(runConfiguration(files, tested), 0);
-  files.files["toss.log"] += mailRun("06:00:01", "Local Sysop Chat");
+  // Untrimmed, so that the run under test has runs to drop.
+  Configuration untrimmed = tested;
+  untrimmed.options.keepRuns.reset();
+  EXPECT_EQ(runConfiguration(files, untrimmed), 0);
+  if (!scenario.onlyPutsBack) files.files["toss.log"] += mailRun("06:00:01", "Local Sysop Chat");
   files.files[kOtherDirectory + "/a.log"] += mailRun("06:30:00", "Echomail");
   files.callCount = 0;
   MemoryFileSystem intact = files;
   if (scenario.killedRunWaits) {
-    const Configuration& killed = scenario.options.exactlyOnce ? tested : kOther;
+    const Configuration& killed =
+        scenario.options.exactlyOnce && !scenario.onlyPutsBack ? tested : kOther;
     // Killed at its third write to the bulletin, inside its first line.
     std::size_t writes = 0;
     files.afterEachCall = [&](const Call& call) {
@@ -208,11 +215,16 @@ const std::vector<Scenario> kScenarios = {
     {"--exactly-once after a killed run", {.exactlyOnce = true}, true},
     {"--exactly-once --keep-runs 2 after a killed run", {.exactlyOnce = true, .keepRuns = 2}, true},
     {"--keep-runs 2 after a killed run of the other configuration", {.keepRuns = 2}, true},
-    {"--exactly-once, failing and putting back", {.exactlyOnce = true}, false, true},
-    {"--exactly-once --keep-runs 2, failing and putting back",
-     {.exactlyOnce = true, .keepRuns = 2},
-     false,
+    {"--exactly-once --keep-runs 1, putting back the other configuration's killed run",
+     {.exactlyOnce = true, .keepRuns = 1},
+     true,
      true},
+    {.name = "--exactly-once, failing and putting back",
+     .options = {.exactlyOnce = true},
+     .recordRefused = true},
+    {.name = "--exactly-once --keep-runs 2, failing and putting back",
+     .options = {.exactlyOnce = true, .keepRuns = 2},
+     .recordRefused = true},
 };
 
 TEST(CrashPoints, APowerLossAtAnyCallAndTheNextRunsLeaveEachLineOnce) {
