@@ -35,11 +35,11 @@ const std::string kBulletin = "/boards/bulletin.bbs";
 const std::string kJournal = kBulletin + std::string(once::kJournalSuffix);
 const std::string kNewBulletin = kBulletin + std::string(bulletin::kNewBulletinSuffix);
 const std::string kOtherDirectory = "/other";
-const std::string kOtherRecord = kOtherDirectory + "/" + once::kRecordName;
 
 const std::string kOldBulletin =
     "Old news\r\n\x1a"
     "old tail";
+
 std::string mailRun(const std::string& time, const std::string& conference) {
   return "Quillex Started at " + time + " on 03-14-96\r\n" + conference +
          "                          12         4         0\r\n"
