@@ -124,7 +124,8 @@ void appendToFile(const fs::path& path, const std::string& line) {
 pid_t lockHolderOf(const fs::path& file) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) return 0;
-  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+  std::string inode = ":";
+  inode.append(std::to_string(info.st_ino)).append(" ");
   std::istringstream locks(readFile("/proc/locks"));
   std::string line;
   while (std::getline(locks, line)) {
