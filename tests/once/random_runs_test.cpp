@@ -5,7 +5,8 @@
 // bulletin, their logs grow at any byte (mid-line too), are rotated, truncated and written anew,
 // and runs under --exactly-once are killed or fail at random calls. A small model of the bulletin
 // says what it must hold after each run and after a last run of each configuration. Each sequence
-// has its own seed, printed when it fails; PARMODEN_RANDOM_SEQUENCES asks for more of them.
+// has its own seed, printed when it fails; PARMODEN_RANDOM_SEQUENCES asks for more of them and
+// PARMODEN_RANDOM_SEED starts at another one.
 
 #include <gtest/gtest.h>
 
@@ -425,7 +426,8 @@ std::size_t sequenceCount() {
 }
 
 TEST(RandomRuns, EveryLineOfAnExactlyOnceConfigurationOnceWhateverTheBoardLivesThrough) {
-  const std::uint64_t firstSeed = 20261225;
+  const char* startAt = std::getenv("PARMODEN_RANDOM_SEED");
+  const std::uint64_t firstSeed = startAt ? std::strtoull(startAt, nullptr, 10) : 20261225;
   for (std::uint64_t seed = firstSeed; seed < firstSeed + sequenceCount(); ++seed) {
     Board board(seed);
     SCOPED_TRACE("seed " + std::to_string(seed) + "," + board.description());
