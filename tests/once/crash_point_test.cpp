@@ -194,19 +194,10 @@ bool sameFiles(const MemoryFileSystem& files, const MemoryFileSystem& expected) 
   return true;
 }
 
-// Under the sanitizers a run takes many times as long, so there only every few crash points are
-// tried, a different few in each scenario.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kCrashPointStride = 7;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::size_t kCrashPointStride = 7;
-#else
-constexpr std::size_t kCrashPointStride = 1;
-#endif
-#else
-constexpr std::size_t kCrashPointStride = 1;
-#endif
+bool changesTheDisk(const Call& call) {
+  return call.mayChangeFiles() || call.kind == CallKind::Sync ||
+         call.kind == CallKind::SyncDirectory;
+}
 
 const std::vector<Scenario> kScenarios = {
     {"--exactly-once", {.exactlyOnce = true}},
@@ -228,14 +219,14 @@ const std::vector<Scenario> kScenarios = {
 };
 
 TEST(CrashPoints, APowerLossAtAnyCallAndTheNextRunsLeaveEachLineOnce) {
-  for (std::size_t s = 0; s < kScenarios.size(); ++s) {
-    const Scenario& scenario = kScenarios[s];
+  for (const Scenario& scenario : kScenarios) {
     SCOPED_TRACE(scenario.name);
     const Configuration tested{std::string(MemoryFileSystem::kHome), scenario.options};
     const Start begun = startingFiles(scenario);
     const MemoryFileSystem& start = begun.files;
 
     MemoryFileSystem whole = start;
+    whole.recordsCalls = true;
     if (scenario.recordRefused) whole.directories.erase(".");
     // The run that fails, and a plain trim beside a waiting journal, which is refused.
     const int status = runConfiguration(whole, tested);
@@ -248,8 +239,14 @@ TEST(CrashPoints, APowerLossAtAnyCallAndTheNextRunsLeaveEachLineOnce) {
     if (!tested.options.exactlyOnce) endings = endingsAfterAPlainRun(begun.intact, tested);
 
     std::size_t statesTried = 0;
+    // A cut before a call that changes nothing, such as a read, leaves the states the cut before
+    // it left: each state is tried once.
+    std::set<std::map<std::string, std::pair<std::string, std::uint64_t>>> tried;
     // Cut off before each call, and once after the last.
-    for (std::size_t cut = 1 + s % kCrashPointStride; cut <= calls + 1; cut += kCrashPointStride) {
+    for (std::size_t cut = 1; cut <= calls + 1; ++cut) {
+      // A cut right after a call that changed nothing on the disk leaves what the cut before
+      // that call left.
+      if (cut >= 2 && !changesTheDisk(whole.calls[cut - 2])) continue;
       MemoryFileSystem files = start;
       if (scenario.recordRefused) files.directories.erase(".");
       std::vector<PowerLoss::State> states;
@@ -270,6 +267,9 @@ TEST(CrashPoints, APowerLossAtAnyCallAndTheNextRunsLeaveEachLineOnce) {
         states = loss.states();
       }
       for (const PowerLoss::State& state : states) {
+        std::map<std::string, std::pair<std::string, std::uint64_t>> disk;
+        for (const auto& [name, file] : state.disk) disk[name] = {file.bytes, file.inode};
+        if (!tried.insert(std::move(disk)).second) continue;
         SCOPED_TRACE("cut off before call " + std::to_string(cut) + " of " + std::to_string(calls) +
                      ", then a power loss: " + state.name);
         MemoryFileSystem after;
@@ -293,7 +293,7 @@ TEST(CrashPoints, APowerLossAtAnyCallAndTheNextRunsLeaveEachLineOnce) {
         EXPECT_TRUE(known) << "bulletin:\n" << after.files[kBulletin];
       }
     }
-    EXPECT_GT(statesTried, calls / kCrashPointStride);
+    EXPECT_GE(statesTried, 8u);
   }
 }
 
