@@ -32,13 +32,18 @@ void replaceBulletin(platform::FileSystem& files, input::OpenFileList& openFiles
   const std::string newName = file + std::string(kNewBulletinSuffix);
   try {
     writeDurably(files, openFiles, bulletin, newName, kept);
+    // A journal removed since this directory's last sync, after its put-back, could come back
+    // after a power loss beside the new file, a journal of another file that stops every run.
+    failure::valueOrRaise(files.syncDirectoryOf(file));
     failure::valueOrRaise(files.rename(newName, file));
   } catch (...) {
     // The failure is the one to report; a new file that stays is removed by the next trim.
     static_cast<void>(files.remove(newName));
     throw;
   }
-  failure::valueOrRaise(files.syncDirectoryOf(file));
+  // The rename itself is left for the system to make durable: lost in a power loss, it leaves the
+  // old bulletin, whole, with the run's lines made durable before it, and the next trim does it
+  // again. A run under --exactly-once syncs this directory with its journal before it appends.
 }
 
 // Another name of the same file would keep the old bulletin and never see a run again; the link

@@ -44,7 +44,6 @@ void writeNewFileDurably(platform::FileSystem& files, input::OpenFileList& openF
   input::writeWhole(files, handle, bytes);
   failure::valueOrRaise(files.sync(handle));
   openFiles.close(handle);
-  failure::valueOrRaise(files.syncDirectoryOf(name));
 }
 
 void replaceFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,

@@ -20,8 +20,9 @@ std::optional<std::string> readStateFile(platform::FileSystem& files,
                                          input::OpenFileList& openFiles, const std::string& name,
                                          std::size_t largestSize);
 
-// Writes a new file under the name and makes its bytes durable; a file of that name left by a run
-// that was cut off is replaced.
+// Writes a new file under the name and makes its bytes durable, not its name: the caller syncs the
+// directory where the name must survive a power loss. A file of that name left by a run that was
+// cut off is replaced.
 void writeNewFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
                          const std::string& name, const std::string& bytes);
 

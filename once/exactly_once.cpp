@@ -168,6 +168,8 @@ void ExactlyOnce::commit(log::LogReader& log, bulletin::BulletinWriter& bulletin
 
 void ExactlyOnce::replaceRecord(log::LogReader& log) {
   recordBegun_ = true;
+  // Its name need not be durable: the rename is atomic, and until the rename is durable the
+  // journal stays.
   writeNewFileDurably(files_, openFiles_, kNewRecordName, formatRecord(recordOf(log)));
   // From the rename on, the run has finished: a signal no longer takes it back.
   files_.keepOnTermination();

@@ -234,8 +234,8 @@ TEST(KeepRuns, TheNewBulletinIsMadeLikeTheOldOneDurableAndThenRenamedOverIt) {
                            "copyRange bulletin.bbs " + kNewFile + " " + newRun(),
                            "sync  " + kNewFile + " ",
                            "close  " + kNewFile + " ",
-                           "rename " + kNewFile + "  bulletin.bbs",
                            "syncDirectory bulletin.bbs  ",
+                           "rename " + kNewFile + "  bulletin.bbs",
                            "close  bulletin.bbs" + std::string(MemoryFileSystem::kRemoved) + " ",
                            "close  toss.log ",
                        }));
@@ -346,12 +346,11 @@ void prepareSweep(Sweep& sweep, bool exactlyOnce, bool copyRefused) {
   for (std::size_t i = 0; i < calls.size(); ++i) {
     if (calls[i].kind == CallKind::FileBehind) sweep.trimStart = i + 1;
     if (calls[i].kind == CallKind::Rename && calls[i].path == kNewFile) sweep.renameCall = i + 1;
-    if (sweep.renameCall != 0 && sweep.trimEnd == 0 && calls[i].kind == CallKind::SyncDirectory)
-      sweep.trimEnd = i + 1;
   }
+  // The rename is the trim's last call.
+  sweep.trimEnd = sweep.renameCall;
   ASSERT_NE(sweep.trimStart, 0u);
   ASSERT_NE(sweep.renameCall, 0u);
-  ASSERT_NE(sweep.trimEnd, 0u);
   // The run without the option makes the same calls, less the trim's.
   std::vector<std::string> withOption;
   std::vector<std::string> without;

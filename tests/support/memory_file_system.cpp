@@ -81,16 +81,21 @@ std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
     growth.reset();
   }
   ++callCount;
+  if (afterEachCall) callUnderWay_ = call;
   if (recordsCalls) calls.push_back(std::move(call));
   shortenThisWrite_ = false;
   deviceErrorThisCall_ = false;
   if (killed) return refusal(os_error::kInvalidFunction);
+  const bool injectedHere = injected && injected->callNumber == callCount;
+  // A kill comes before the call, whatever the call would have answered.
+  if (injectedHere && injected->fault == Fault::Kill) {
+    killed = true;
+    throw Killed{};
+  }
   if (refusedKind == kind) return refusal(os_error::kAccessDenied);
-  if (!injected || injected->callNumber != callCount) return std::nullopt;
+  if (!injectedHere) return std::nullopt;
   switch (injected->fault) {
     case Fault::Kill:
-      killed = true;
-      throw Killed{};
     case Fault::Refuse:
       return refusal(injected->code);
     case Fault::WriteShort:
@@ -106,6 +111,7 @@ std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
 template <typename T>
 OsResult<T> MemoryFileSystem::finish(OsResult<T> result) {
   if (deviceErrorThisCall_) result.deviceError = injected->code;
+  if (afterEachCall && result.ok()) afterEachCall(*callUnderWay_);
   return result;
 }
 
@@ -132,10 +138,11 @@ OsResult<platform::Handle> MemoryFileSystem::handOut(const std::string& path) {
   return OsResult<platform::Handle>::success(handle);
 }
 
-// Names under the working directory are kept as relative ones.
-std::string MemoryFileSystem::keyOf(const std::string& path) {
-  std::string prefix = currentDirectory() + "/";
-  return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
+std::string MemoryFileSystem::keyOf(const std::string& path) const {
+  const std::string home = std::string(kHome) + "/";
+  if (path.starts_with(home)) return path.substr(home.size());
+  if (path.starts_with('/') || currentDirectoryPath == kHome) return path;
+  return currentDirectoryPath + "/" + path;
 }
 
 bool MemoryFileSystem::isOpen(const std::string& path) const {
@@ -171,10 +178,11 @@ OsResult<platform::Handle> MemoryFileSystem::openStateFile(const std::string& pa
   return open(CallKind::OpenStateFile, path);
 }
 
-OsResult<platform::Handle> MemoryFileSystem::create(const std::string& path) {
-  if (auto fault = begin({CallKind::Create, path, {}})) {
+OsResult<platform::Handle> MemoryFileSystem::create(const std::string& name) {
+  if (auto fault = begin({CallKind::Create, name, {}})) {
     return OsResult<platform::Handle>::failureOf(*fault);
   }
+  const std::string path = keyOf(name);
   if (!directories.contains(directoryOf(path))) {
     return finish(OsResult<platform::Handle>::refusal(os_error::kPathNotFound));
   }
@@ -185,11 +193,12 @@ OsResult<platform::Handle> MemoryFileSystem::create(const std::string& path) {
 }
 
 // The files keep no owner or permissions; the model's file is recorded with the call.
-OsResult<platform::Handle> MemoryFileSystem::createLike(const std::string& path,
+OsResult<platform::Handle> MemoryFileSystem::createLike(const std::string& name,
                                                         platform::Handle model) {
-  if (auto fault = begin({CallKind::CreateLike, path, {}, fileOf(model)})) {
+  if (auto fault = begin({CallKind::CreateLike, name, {}, fileOf(model)})) {
     return OsResult<platform::Handle>::failureOf(*fault);
   }
+  const std::string path = keyOf(name);
   if (!directories.contains(directoryOf(path))) {
     return finish(OsResult<platform::Handle>::refusal(os_error::kPathNotFound));
   }
@@ -305,6 +314,18 @@ OsResult<Done> MemoryFileSystem::close(platform::Handle handle) {
   return finish(OsResult<Done>::success());
 }
 
+void MemoryFileSystem::restoreAfterPowerLoss(const std::map<std::string, DiskFile>& disk,
+                                             std::uint64_t inodesUsed) {
+  files.clear();
+  inodes_.clear();
+  open_.clear();
+  for (const auto& [name, file] : disk) {
+    files[name] = file.bytes;
+    inodes_[name] = file.inode;
+  }
+  nextInode_ = std::max(nextInode_, inodesUsed);
+}
+
 std::vector<std::string> MemoryFileSystem::namesDifferingOnlyInCase(const std::string& name) {
   auto lower = [](std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -346,7 +367,8 @@ OsResult<bool> MemoryFileSystem::pathLeadsTo(const std::string& path,
   if (auto fault = begin({CallKind::PathLeadsTo, path, {}})) {
     return OsResult<bool>::failureOf(*fault);
   }
-  bool leads = files.contains(path) && platform::FileIdentity{1, inodeOf(path)} == identity;
+  const std::string key = keyOf(path);
+  bool leads = files.contains(key) && platform::FileIdentity{1, inodeOf(key)} == identity;
   return finish(OsResult<bool>::success(leads));
 }
 

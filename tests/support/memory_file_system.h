@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -87,8 +88,14 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
     int code;  // extended error code for Refuse, device error code for DeviceErrorOnSuccess
   };
 
+  // Files under the home directory, /bbs, are named relative to it; those of a run in another
+  // directory are named by their whole path.
+  static constexpr std::string_view kHome = "/bbs";
   std::map<std::string, std::string> files;
   std::set<std::string> directories{"."};
+  // The directory a run starts in, where its relative names lead; another one must be among the
+  // directories.
+  std::string currentDirectoryPath = std::string(kHome);
   std::set<std::string> characterDevices;
   std::set<std::string> blockDevices;
   // Devices that poll(2) calls readable even when a read would give nothing, as /dev/null.
@@ -131,6 +138,9 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::map<std::size_t, Span> spanByCall;
   // What a signal would put back now, while a run has it armed.
   std::optional<platform::PutBack> armedPutBack;
+  // Told of every call that took place, right after it, as the call is recorded; a model of what
+  // a power loss keeps follows the run by it.
+  std::function<void(const Call&)> afterEachCall;
 
   platform::OsResult<platform::Handle> openForReading(const std::string& path) override;
   platform::OsResult<platform::Handle> openForUpdate(const std::string& path) override;
@@ -178,7 +188,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   // The files in memory have no owners or modes to tell.
   std::string lastRefusalHolder() override { return {}; }
   platform::OsResult<platform::Done> probeNamesIn(Call call);
-  std::string currentDirectory() override { return "/bbs"; }
+  std::string currentDirectory() override { return currentDirectoryPath; }
   std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override;
 
   // Puts a new file under the name, as a program that writes a file anew and renames it does.
@@ -192,6 +202,20 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::size_t openHandleCount() const { return open_.size(); }
   std::vector<std::string> openedPaths() const { return openedPaths_; }
   std::size_t callsOf(CallKind kind) const;
+
+  // The name under which the file a path leads to is kept in files.
+  std::string keyOf(const std::string& path) const;
+  // The inode of the file kept under the name, given out when first asked for.
+  std::uint64_t inodeOf(const std::string& key);
+  struct DiskFile {
+    std::string bytes;
+    std::uint64_t inode = 0;
+    bool operator==(const DiskFile&) const = default;
+  };
+  // Every file that a disk gives back after a power loss, each under its name with its inode, in
+  // place of all files; no handle is open, and no inode below inodesUsed is given out again.
+  void restoreAfterPowerLoss(const std::map<std::string, DiskFile>& disk, std::uint64_t inodesUsed);
+  std::uint64_t inodesUsed() const { return nextInode_; }
 
  private:
   struct OpenFile {
@@ -209,11 +233,9 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   bool isDevice(const std::string& path) const;
   platform::DeviceKind kindOf(const std::string& path) const;
   platform::OsResult<platform::Handle> open(CallKind kind, const std::string& name);
-  std::string keyOf(const std::string& path);
   platform::OsResult<platform::Handle> handOut(const std::string& path);
   std::string fileOf(platform::Handle handle) const;
   bool isOpen(const std::string& path) const;
-  std::uint64_t inodeOf(const std::string& path);
   void writeAtPositionOf(OpenFile& file, std::string_view bytes);
 
   std::map<platform::Handle, OpenFile> open_;
@@ -221,6 +243,7 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::uint64_t nextInode_ = 1;
   std::vector<std::string> openedPaths_;
   platform::Handle nextHandle_ = 5;
+  std::optional<Call> callUnderWay_;  // kept only for afterEachCall
   bool shortenThisWrite_ = false;
   bool deviceErrorThisCall_ = false;
 };

@@ -186,8 +186,8 @@ TEST(DocumentationDrift, TheCallCountsAreTheReadmes) {
   const std::vector<std::string> onceCalls = callsOfRun(once.path(), {"--exactly-once"});
   expectInReadme("on the example log a run makes ", std::to_string(onceCalls.size()),
                  " system calls where a plain run makes ", std::to_string(plainCalls.size()));
-  EXPECT_EQ(callsNamed(onceCalls, "fsync") - callsNamed(plainCalls, "fsync"), 6u)
-      << "the README says six fsyncs";
+  expectInReadme(numberWord(callsNamed(onceCalls, "fsync") - callsNamed(plainCalls, "fsync")),
+                 " `fsync`s and the signal handlers set");
 
   // The trim on the larger bulletin of the page's sizes, dropping runs.
   TemporaryDirectory big;
