@@ -106,10 +106,9 @@ Start startingFiles(const Scenario& scenario) {
   if (scenario.killedRunWaits) {
     const Configuration& killed =
         scenario.options.exactlyOnce && !scenario.onlyPutsBack ? tested : kOther;
-    // Killed at its third write to the bulletin, inside its first line.
-    std::size_t writes = 0;
+    // Killed right after its first write to the bulletin, which holds lines that are not done.
     files.afterEachCall = [&](const Call& call) {
-      if (call.kind == CallKind::Write && call.file == kBulletin && ++writes == 3)
+      if (call.kind == CallKind::Write && call.file == kBulletin && !files.injected)
         files.injected = MemoryFileSystem::InjectedFault{files.callCount + 1, Fault::Kill, 0};
     };
     EXPECT_THROW(runConfiguration(files, killed), MemoryFileSystem::Killed);

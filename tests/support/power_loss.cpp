@@ -53,6 +53,7 @@ void PowerLoss::follow(const Call& call) {
       break;
     }
     case CallKind::Write:
+    case CallKind::CopyRange:  // its file is the one it writes to
     case CallKind::Truncate: {
       Inode& inode = inodes_[files_.inodeOf(call.file)];
       inode.latest = files_.files[call.file];

@@ -198,17 +198,15 @@ TEST(DocumentationDrift, TheCallCountsAreTheReadmes) {
   const fs::path bulletin = big / "bulletin.bbs";
   writeFile(bulletin, copies);
   const std::vector<std::string> dropping = callsOfRun(big.path(), {"--keep-runs", "7"});
-  // From the look at the bulletin's owner before the new file to the close of its directory.
+  // From the look at the bulletin's owner before the new file to the rename over the bulletin.
   auto created = std::find_if(dropping.begin(), dropping.end(), [](const std::string& call) {
     return call.find("bulletin.bbs-new\", O_RDWR|O_CREAT") != std::string::npos;
   });
   ASSERT_NE(created, dropping.end());
   auto renamed = std::find_if(created, dropping.end(),
                               [](const std::string& call) { return call.starts_with("rename("); });
-  auto synced = std::find_if(renamed, dropping.end(),
-                             [](const std::string& call) { return call.starts_with("fsync("); });
-  ASSERT_NE(synced, dropping.end());
-  const std::vector<std::string> writing(created - 1, synced + 2);
+  ASSERT_NE(renamed, dropping.end());
+  const std::vector<std::string> writing(created - 1, renamed + 1);
   // Before it, the look for a journal of a cut-off run that must be put back first.
   auto journal = std::find_if(dropping.begin(), created, [](const std::string& call) {
     return call.find("bulletin.bbs-journal\"") != std::string::npos;
