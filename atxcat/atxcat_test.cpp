@@ -209,6 +209,7 @@ TEST_P(HostileInput, ReachesThePageOnlyAsTextWhereverCut) {
   expectSameWhereverCut(OutputMode::HtmlPage, GetParam().input, page);
 }
 
+#if ATXCAT_BROWSER_TESTS
 // The start tags of a DOM as Chromium writes it out: its text and attributes are escaped, so every
 // "<" begins a tag.
 std::vector<std::string> startTags(const std::string& dom) {
@@ -249,6 +250,7 @@ TEST_P(HostileInput, GivesTheBrowserOnlyTheConvertersElements) {
   EXPECT_GE(tags.size(), 8u) << dom.str();
   for (const std::string& tag : tags) EXPECT_TRUE(std::regex_match(tag, converters)) << tag;
 }
+#endif  // ATXCAT_BROWSER_TESTS
 
 std::string repeated(const std::string& piece, int count) {
   std::string text;

@@ -121,12 +121,15 @@ package_check() {
 run_start=$SECONDS
 for compiler in g++ clang++; do
   for type in Debug Release RelWithDebInfo; do
+    # A browser reads atxcat's pages in one tree: the pages' bytes are tested in every tree.
+    browser=OFF
+    [ "$compiler $type" != "g++ Release" ] || browser=ON
     test_tree "$compiler $type" "build-test/$compiler-$type" -DCMAKE_CXX_COMPILER="$compiler" \
-      -DCMAKE_BUILD_TYPE="$type"
+      -DCMAKE_BUILD_TYPE="$type" -DPARMODEN_BROWSER_TESTS=$browser
   done
 done
 test_tree "clang++ ASan+UBSan" build-test/sanitize -DCMAKE_CXX_COMPILER=clang++ \
-  -DPARMODEN_SANITIZE=ON
+  -DPARMODEN_SANITIZE=ON -DPARMODEN_BROWSER_TESTS=OFF
 fuzz
 package_check
 
