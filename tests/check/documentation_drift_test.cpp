@@ -71,7 +71,7 @@ bool mentionsNumber(const std::string& text, int number) {
 }
 
 TEST(DocumentationDrift, EveryErrorNumberHasAMeaningAndARowInTheReadme) {
-  const std::string errors = tableAfter(readme(), "| Error | Meaning |");
+  const std::string errors = tableAfter(readme(), "| Exit status | Meaning |");
   ASSERT_FALSE(errors.empty());
   for (int number : everyReportableErrorNumber()) {
     EXPECT_NE(errorMeaning(number), "unknown error") << number;
