@@ -5,7 +5,7 @@
 # git knows (the second as a plain user when this runs as root, and elsewhere), and requires the
 # same .deb bytes from both. Checks the source package's and the package's files and control
 # fields, has lintian judge the .changes (any error or warning fails; any other tag must be named
-# in the README), runs the packaged parmoden on the packaged example, and, as root, the tests of
+# in HACKING.md), runs the packaged parmoden on the packaged example, and, as root, the tests of
 # debian/tests on the installed package with autopkgtest. Quiet unless something is wrong.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -127,7 +127,7 @@ for field in "Package: parmoden" "Version: $version" "Maintainer: $maintainer" "
   grep -q "^ $field" <<<"$info" || fail "$deb: control has no line matching '$field'"
 done
 
-# Any tag that is not an error or a warning must be named in the README, with its reason.
+# Any tag that is not an error or a warning must be named in HACKING.md, with its reason.
 # lintian warns on stderr that it runs as root; the tags go to stdout.
 lintian_status=0
 tags=$(lintian -I -E --pedantic --fail-on error,warning "$changes" 2>/dev/null) ||
@@ -140,8 +140,8 @@ fi
 while IFS= read -r line; do
   tag=$(sed -n 's/^[A-Z]: [^:]*: \([^ ]*\).*/\1/p' <<<"$line")
   [ -n "$tag" ] || continue
-  grep -qE "\`$tag[\` ]" README.md ||
-    echo "package-check: lintian tag not named in the README: $line" >&2
+  grep -qE "\`$tag[\` ]" HACKING.md ||
+    echo "package-check: lintian tag not named in HACKING.md: $line" >&2
 done <<<"$tags"
 
 # The packaged parmoden on the packaged example, unpacked, for any user.

@@ -108,7 +108,7 @@ package_check() {
   log=$(mktemp)
   if scripts/package-check.sh >"$log" 2>&1; then
     passed=$((passed + 1))
-    grep 'not named in the README' "$log"
+    grep 'not named in HACKING.md' "$log"
     report "$name" "$(sed -n 's/^package-check: //p' "$log" | tail -n 1)" "$start"
   else
     cat "$log"

@@ -102,7 +102,7 @@ check_ansilove_reading() {
   if same_pixels "$work/$name-display.png" "$work/$name-ansilove.png" /dev/null; then
     echo "ok: corner $name: ansilove draws it as recorded"
   else
-    fail "corner $name: ansilove no longer draws it as recorded; update the test and the README"
+    fail "corner $name: ansilove no longer draws it as recorded; update the test and HACKING.md"
   fi
 }
 
@@ -126,7 +126,7 @@ check_ansilove_reading clear-screen 'gone@CLS@kept' 'kept'
 for code in @X0a @X1e @XG0 @X0z; do
   printf 'text%stext' "$code" >"$work/refused.bbs"
   if draw_display_file "$work/refused.bbs" "$work/refused.png" 2>/dev/null; then
-    fail "corner $code: ansilove draws it now; update the test and the README"
+    fail "corner $code: ansilove draws it now; update the test and HACKING.md"
   else
     echo "ok: corner $code: ansilove refuses the file, as recorded"
   fi

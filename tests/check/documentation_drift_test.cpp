@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bulletin/bulletin_writer.h"
 #include "check/configuration_check.h"
@@ -71,7 +72,7 @@ bool mentionsNumber(const std::string& text, int number) {
 }
 
 TEST(DocumentationDrift, EveryErrorNumberHasAMeaningAndARowInTheReadme) {
-  const std::string errors = tableAfter(readme(), "| Error | Meaning |");
+  const std::string errors = tableAfter(readme(), "| Exit status | Meaning |");
   ASSERT_FALSE(errors.empty());
   for (int number : everyReportableErrorNumber()) {
     EXPECT_NE(errorMeaning(number), "unknown error") << number;
@@ -85,6 +86,27 @@ TEST(DocumentationDrift, NoErrorNumberIsTheStatusOfWarningsOrOfTheUsage) {
     EXPECT_NE(number, kWarningsExitStatus);
     EXPECT_NE(number, run::kUsageExitStatus);
   }
+}
+
+// A sysop reads from the top: what it does, install, configure, run, and what a failure means; what
+// is for developers comes after all of it.
+TEST(DocumentationDrift, TheReadmesSectionsAreInASysopsOrder) {
+  std::vector<std::string> sections;
+  std::istringstream lines(readme());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("## ")) sections.push_back(line.substr(3));
+  }
+  const std::vector<std::string> sysopsOrder = {"Quick start (Debian 12 \"bookworm\" or later)",
+                                                "What it does",
+                                                "Install",
+                                                "Configure",
+                                                "Run",
+                                                "Options",
+                                                "The web page",
+                                                "Troubleshooting by exit status",
+                                                "Developing",
+                                                "Licence"};
+  EXPECT_EQ(sections, sysopsOrder);
 }
 
 TEST(DocumentationDrift, TheReadmeGivesTheLockWaitsBound) {

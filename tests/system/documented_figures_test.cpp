@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The parmoden developers
 // SPDX-License-Identifier: MIT
 
-// The figures the README gives a sysop (sizes, counts of mail runs and of system calls) measured
-// again on the built programs, so that they cannot drift from what the programs do.
+// The figures the README gives a sysop (sizes, counts of mail runs) and HACKING.md gives a
+// developer (counts of system calls) measured again on the built programs, so that they cannot
+// drift from what the programs do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,9 +24,10 @@ constexpr const char* kGzip = "/usr/bin/gzip";
 // As many copies of the example bulletin as the README's larger page is measured on.
 constexpr int kCopiesOfTheExample = 21;
 
-// The README with every line end and run of blanks as one space, since its text is wrapped.
-std::string readmeText() {
-  std::string text = readFile(fs::path(PARMODEN_EXAMPLE_DIR).parent_path() / "README.md");
+// A document of the source tree with every line end and run of blanks as one space, since its text
+// is wrapped.
+std::string documentText(const std::string& name) {
+  std::string text = readFile(fs::path(PARMODEN_EXAMPLE_DIR).parent_path() / name);
   std::string joined;
   for (char byte : text) {
     char blank = byte == '\n' ? ' ' : byte;
@@ -45,9 +47,20 @@ std::string joined(const Pieces&... pieces) {
 }
 
 template <typename... Pieces>
-void expectInReadme(const Pieces&... pieces) {
+void expectIn(const std::string& document, const Pieces&... pieces) {
   const std::string text = joined(pieces...);
-  EXPECT_NE(readmeText().find(text), std::string::npos) << "the README does not say: " << text;
+  EXPECT_NE(documentText(document).find(text), std::string::npos)
+      << document << " does not say: " << text;
+}
+
+template <typename... Pieces>
+void expectInReadme(const Pieces&... pieces) {
+  expectIn("README.md", pieces...);
+}
+
+template <typename... Pieces>
+void expectInHacking(const Pieces&... pieces) {
+  expectIn("HACKING.md", pieces...);
 }
 
 // 3158 as the README writes it, 3,158.
@@ -172,7 +185,7 @@ std::size_t callsNamed(const std::vector<std::string>& calls, const std::string&
       calls.begin(), calls.end(), [&](const auto& call) { return call.starts_with(name + "("); }));
 }
 
-TEST(DocumentationDrift, TheCallCountsAreTheReadmes) {
+TEST(DocumentationDrift, TheCallCountsAreThoseOfHacking) {
   if (!fs::exists(kStrace)) GTEST_SKIP() << "strace is not installed, to count the calls";
 #ifdef PARMODEN_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtime makes calls of its own, and LeakSanitizer does not run "
@@ -184,10 +197,10 @@ TEST(DocumentationDrift, TheCallCountsAreTheReadmes) {
   copyExample(once.path());
   const std::vector<std::string> plainCalls = callsOfRun(plain.path(), {});
   const std::vector<std::string> onceCalls = callsOfRun(once.path(), {"--exactly-once"});
-  expectInReadme("on the example log a run makes ", std::to_string(onceCalls.size()),
-                 " system calls where a plain run makes ", std::to_string(plainCalls.size()));
-  expectInReadme(numberWord(callsNamed(onceCalls, "fsync") - callsNamed(plainCalls, "fsync")),
-                 " `fsync`s and the signal handlers set");
+  expectInHacking("on the example log a run makes ", std::to_string(onceCalls.size()),
+                  " system calls where a plain run makes ", std::to_string(plainCalls.size()));
+  expectInHacking(numberWord(callsNamed(onceCalls, "fsync") - callsNamed(plainCalls, "fsync")),
+                  " `fsync`s and the signal handlers set");
 
   // The trim on the larger bulletin of the page's sizes, dropping runs.
   TemporaryDirectory big;
@@ -212,10 +225,10 @@ TEST(DocumentationDrift, TheCallCountsAreTheReadmes) {
     return call.find("bulletin.bbs-journal\"") != std::string::npos;
   });
   const std::size_t lookingForAJournal = static_cast<std::size_t>((created - 1) - journal);
-  expectInReadme("when something is dropped, ", numberWord(lookingForAJournal),
-                 " calls to see that no journal of a cut-off run waits, the copy of the kept part "
-                 "and ",
-                 numberWord(callsNamed(writing, "fsync")), " `fsync`s");
+  expectInHacking("when something is dropped, ", numberWord(lookingForAJournal),
+                  " calls to see that no journal of a cut-off run waits, the copy of the kept part "
+                  "and ",
+                  numberWord(callsNamed(writing, "fsync")), " `fsync`s");
 }
 
 }  // namespace
