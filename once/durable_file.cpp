@@ -37,13 +37,22 @@ std::optional<std::string> readStateFile(platform::FileSystem& files,
   return bytes;
 }
 
-void writeNewFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
-                         const std::string& name, const std::string& bytes) {
-  input::removeLeftOver(files, name);
+namespace {
+
+void createDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
+                   const std::string& name, const std::string& bytes) {
   platform::Handle handle = openFiles.listed(files.create(name));
   input::writeWhole(files, handle, bytes);
   failure::valueOrRaise(files.sync(handle));
   openFiles.close(handle);
+}
+
+}  // namespace
+
+void writeNewFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
+                         const std::string& name, const std::string& bytes) {
+  input::removeLeftOver(files, name);
+  createDurably(files, openFiles, name, bytes);
 }
 
 void replaceFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
@@ -51,10 +60,7 @@ void replaceFileDurably(platform::FileSystem& files, input::OpenFileList& openFi
                         const std::string& bytes) {
   input::removeLeftOver(files, newName);
   try {
-    platform::Handle handle = openFiles.listed(files.create(newName));
-    input::writeWhole(files, handle, bytes);
-    failure::valueOrRaise(files.sync(handle));
-    openFiles.close(handle);
+    createDurably(files, openFiles, newName, bytes);
     failure::valueOrRaise(files.rename(newName, name));
   } catch (...) {
     removeQuietly(files, newName);
