@@ -4,69 +4,22 @@
 #include "atxcat/colour_code_filter.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "atxcat/ansi_file_writer.h"
 #include "atxcat/html_page_writer.h"
 #include "atxcat/terminal_writer.h"
+#include "display_code/colour_code.h"
 
 namespace parmoden::atxcat {
 namespace {
 
-// Display files use these two codes to save and restore the colour rather than to set one.
-constexpr unsigned char kSaveColour = 0x00;
-constexpr unsigned char kRestoreColour = 0xFF;
-
-// A code is "@X" and two digits; only "@" can begin one.
-constexpr char kCodeStart = '@';
-constexpr char kCodeLetter = 'X';
-constexpr std::size_t kCodeLength = 4;
-
-// Only upper-case digits: a strict display shows "@X0a" as text.
-constexpr std::optional<unsigned char> hexDigitValue(unsigned char byte) {
-  if (byte >= '0' && byte <= '9') return static_cast<unsigned char>(byte - '0');
-  if (byte >= 'A' && byte <= 'F') return static_cast<unsigned char>(byte - 'A' + 10);
-  return std::nullopt;
-}
-
-// The digit's value for each byte, looked up, since codes come every few bytes.
-constexpr unsigned char kNoDigit = 0xFF;
-constexpr std::array<unsigned char, 256> kDigitValues = [] {
-  std::array<unsigned char, 256> values{};
-  for (std::size_t byte = 0; byte < values.size(); ++byte) {
-    values[byte] = hexDigitValue(static_cast<unsigned char>(byte)).value_or(kNoDigit);
-  }
-  return values;
-}();
-
-unsigned char digitAt(std::string_view bytes, std::size_t at) {
-  return kDigitValues[static_cast<unsigned char>(bytes[at])];
-}
-
-// What the bytes from a code's start are: a whole code and its colour, the start of a code that
-// they end too soon to tell, or text.
-struct CodeReading {
-  enum class Kind { Colour, Unfinished, Text } kind;
-  unsigned char colour = 0;
-};
-
-bool fitsACode(std::string_view bytes, std::size_t at) {
-  return at == 1 ? bytes[at] == kCodeLetter : digitAt(bytes, at) != kNoDigit;
-}
-
-CodeReading readCode(std::string_view bytes) {
-  std::size_t known = std::min(bytes.size(), kCodeLength);
-  for (std::size_t at = 1; at < known; ++at) {
-    if (!fitsACode(bytes, at)) return {CodeReading::Kind::Text};
-  }
-  if (known < kCodeLength) return {CodeReading::Kind::Unfinished};
-  auto colour = digitAt(bytes, 2) << 4 | digitAt(bytes, 3);
-  return {CodeReading::Kind::Colour, static_cast<unsigned char>(colour)};
-}
+using display_code::CodeReading;
+using display_code::kCodeLength;
+using display_code::kCodeStart;
+using display_code::readCode;
 
 std::unique_ptr<DisplayWriter> writerFor(OutputMode mode, std::string pageTitle) {
   switch (mode) {
@@ -166,11 +119,11 @@ void ColourCodeFilter::releaseHeldBytes(std::string& out) {
 }
 
 void ColourCodeFilter::applyCode(std::string& out, unsigned char colour) {
-  if (colour == kSaveColour) {
+  if (colour == display_code::kSaveColour) {
     savedColour_ = currentColour_;
     return;
   }
-  showColour(out, colour == kRestoreColour ? savedColour_ : colour);
+  showColour(out, colour == display_code::kRestoreColour ? savedColour_ : colour);
 }
 
 void ColourCodeFilter::showColour(std::string& out, unsigned char colour) {

@@ -7,22 +7,19 @@
 #include <cstring>
 #include <string_view>
 
+#include "display_code/colour_code.h"
+
 namespace parmoden::bulletin {
 namespace {
 
 constexpr std::string_view kRunStartShown = "Quillex Started at";
 constexpr char kSeparatorByte = '*';
-constexpr char kCodeStart = '@';
-constexpr char kCodeLetter = 'X';
-constexpr std::size_t kColourCodeLength = 4;
 constexpr char kLineEnd = '\n';
+using display_code::CodeReading;
+using display_code::kCodeLength;
+using display_code::kCodeStart;
 
 enum class LineKind { Separator, RunStart, Other };
-
-// The strict reading of a display file, as atxcat's: "@X" and two upper-case hexadecimal digits.
-bool isCodeDigit(char byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F');
-}
 
 // Reads a line as a display shows it, past its colour codes and its leading spaces, only as far as
 // it takes to tell its kind, from its start on in pieces of any size. A line end always tells it.
@@ -32,11 +29,10 @@ class LineKindReader {
   bool feed(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
       // A code the piece holds whole is passed at once, as most are.
-      if (codeBytes_ == 0 && bytes[at] == kCodeStart && bytes.size() - at >= kColourCodeLength) {
-        if (bytes[at + 1] != kCodeLetter || !isCodeDigit(bytes[at + 2]) ||
-            !isCodeDigit(bytes[at + 3]))
+      if (codeBytes_ == 0 && bytes[at] == kCodeStart && bytes.size() - at >= kCodeLength) {
+        if (display_code::readCode(bytes.substr(at)).kind == CodeReading::Kind::Text)
           return told(LineKind::Other);
-        at += kColourCodeLength;
+        at += kCodeLength;
         continue;
       }
       if (takeByte(bytes[at++])) return true;
@@ -61,9 +57,8 @@ class LineKindReader {
 
   // An "@" that begins no code is shown, and no separator or start line shows one there.
   bool takeCodeByte(char byte) {
-    bool continues = codeBytes_ == 1 ? byte == kCodeLetter : isCodeDigit(byte);
-    if (!continues) return told(LineKind::Other);
-    if (++codeBytes_ == kColourCodeLength) codeBytes_ = 0;
+    if (!display_code::fitsACodeAt(codeBytes_, byte)) return told(LineKind::Other);
+    if (++codeBytes_ == kCodeLength) codeBytes_ = 0;
     return false;
   }
 

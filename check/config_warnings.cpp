@@ -8,6 +8,7 @@
 
 #include "check/shown_colour.h"
 #include "check/visible_bytes.h"
+#include "display_code/colour_code.h"
 #include "input/control_bytes.h"
 
 namespace parmoden::check {
@@ -30,8 +31,7 @@ std::string valueName(std::size_t index) {
 }
 
 bool isColourDigit(std::string_view value) {
-  return value.size() == 1 &&
-         ((value[0] >= '0' && value[0] <= '9') || (value[0] >= 'A' && value[0] <= 'F'));
+  return value.size() == 1 && display_code::isDigit(value[0]);
 }
 
 std::string_view withoutTrailingSpaces(std::string_view value) {

@@ -5,19 +5,17 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <vector>
 
 #include "check/visible_bytes.h"
+#include "display_code/colour_code.h"
 
 namespace parmoden::check {
 namespace {
 
-constexpr std::string_view kCodeStart = "@X";
-constexpr std::size_t kCodeLength = 4;
-// Display files use these two codes to save and restore the colour rather than to set one.
-constexpr std::string_view kSaveColour = "@X00";
-constexpr std::string_view kRestoreColour = "@XFF";
+using display_code::CodeReading;
+using display_code::kCodeLength;
+
 constexpr int kBlinkBit = 8;
 
 constexpr std::array<std::string_view, 16> kColourNames = {
@@ -25,16 +23,8 @@ constexpr std::array<std::string_view, 16> kColourNames = {
     "brown",      "light grey",     "dark grey", "bright blue", "bright green", "bright cyan",
     "bright red", "bright magenta", "yellow",    "white"};
 
-// Only upper-case digits: a strict BBS shows "@X0a" as text.
-std::optional<int> hexDigitValue(char byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  return std::nullopt;
-}
-
 bool isCodeAt(std::string_view text, std::size_t at) {
-  return text.substr(at, kCodeStart.size()) == kCodeStart && at + kCodeLength <= text.size() &&
-         hexDigitValue(text[at + 2]) && hexDigitValue(text[at + 3]);
+  return display_code::readCode(text.substr(at)).kind == CodeReading::Kind::Colour;
 }
 
 struct Piece {
@@ -59,9 +49,9 @@ std::vector<Piece> piecesOf(std::string_view text) {
   return pieces;
 }
 
-std::string colourOf(std::string_view code) {
-  int background = *hexDigitValue(code[2]);
-  int foreground = *hexDigitValue(code[3]);
+std::string colourOf(std::string_view code, unsigned char colour) {
+  const int background = colour >> 4;
+  const int foreground = colour & 0x0F;
   std::string name = "the colour " +
                      std::string(kColourNames[static_cast<std::size_t>(foreground)]) + " on " +
                      std::string(kColourNames[static_cast<std::size_t>(background % kBlinkBit)]);
@@ -71,11 +61,12 @@ std::string colourOf(std::string_view code) {
 
 std::string pieceSeen(const Piece& piece) {
   if (!piece.code) return "the text " + quotedVisible(piece.bytes);
-  if (piece.bytes == kSaveColour)
+  const unsigned char colour = display_code::readCode(piece.bytes).colour;
+  if (colour == display_code::kSaveColour)
     return quotedVisible(piece.bytes) + ", a code that keeps the colour in use and sets none";
-  if (piece.bytes == kRestoreColour)
+  if (colour == display_code::kRestoreColour)
     return quotedVisible(piece.bytes) + ", a code that brings back a colour kept before";
-  return colourOf(piece.bytes);
+  return colourOf(piece.bytes, colour);
 }
 
 // "@", "@X" or "@X" and a digit at the text's end, which the bytes behind it in the bulletin may
@@ -84,9 +75,7 @@ std::string_view openCodeAtEnd(std::string_view text) {
   for (std::size_t length = kCodeLength - 1; length > 0; --length) {
     if (text.size() < length) continue;
     std::string_view tail = text.substr(text.size() - length);
-    if (tail[0] != '@' || (length > 1 && tail[1] != 'X')) continue;
-    if (length > 2 && !hexDigitValue(tail[2])) continue;
-    return tail;
+    if (display_code::readCode(tail).kind == CodeReading::Kind::Unfinished) return tail;
   }
   return {};
 }
@@ -95,7 +84,7 @@ std::string_view openCodeAtEnd(std::string_view text) {
 std::string missingDigits(std::string_view openCode) {
   constexpr std::string_view kDigits = "0 to 9 or A to F";
   if (openCode.size() == kCodeLength - 1) return "a digit " + std::string(kDigits);
-  if (openCode.size() == kCodeStart.size()) return "two digits " + std::string(kDigits);
+  if (openCode.size() == kCodeLength - 2) return "two digits " + std::string(kDigits);
   return "\"X\" and two digits " + std::string(kDigits);
 }
 
