@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "bulletin/line_translator.h"
 #include "display_code/colour_code.h"
 
 namespace parmoden::bulletin {
 namespace {
 
-constexpr std::string_view kRunStartShown = "Quillex Started at";
 constexpr char kSeparatorByte = '*';
 constexpr char kLineEnd = '\n';
 using display_code::CodeReading;

@@ -16,9 +16,9 @@ enum class DroppedRuns : bool { Found, Counted };
 
 // What a bulletin keeps of itself when it shows only its last mail runs: the text before its first
 // run (a header the sysop wrote) and its last runs, whole, to its end. A mail run begins with the
-// separator lines right before a line that shows "Quillex Started at" and goes on up to the next
-// run; a line is read as a display shows it, without its colour codes, so that runs written in any
-// colours, or by hand, count.
+// separator lines right before a line that shows kRunStartShown (of the line translator, which
+// writes it) and goes on up to the next run; a line is read as a display shows it, without its
+// colour codes, so that runs written in any colours, or by hand, count.
 struct KeptParts {
   std::uint64_t headerEnd = 0;  // where the first run starts; the end when there is none
   std::uint64_t keptFrom = 0;   // where the oldest run kept starts

@@ -33,11 +33,12 @@ constexpr FieldColumns kRowImported{43, 8};
 constexpr FieldColumns kRowExported{53, 8};
 constexpr FieldColumns kRowDupes{63, 8};
 
-constexpr std::string_view kColourCode = "@X0";
 constexpr std::string_view kSeparatorStart = "@X07@X0";
 const std::string kSeparatorStars(75, '*');
-constexpr std::string_view kProgramName = "Quillex @X0";
-constexpr std::string_view kStartedAt = "Started at @X0";
+// The program's name, with its space, and the words a start line shows after it.
+constexpr std::size_t kProgramNameLength = kRunStartShown.find(' ') + 1;
+constexpr std::string_view kProgramName = kRunStartShown.substr(0, kProgramNameLength);
+constexpr std::string_view kStartedAt = kRunStartShown.substr(kProgramNameLength);
 constexpr std::string_view kEndedAt = "Ended at @X0";
 constexpr std::string_view kAfterTime = " @X0";
 constexpr std::string_view kStartOn = " on ";
@@ -141,12 +142,12 @@ LineTranslatorOf<kWrites>::LineTranslatorOf(const config::BulletinConfig& c, Bul
     : writer_(writer),
       room_(std::make_unique_for_overwrite<char[]>(input::BoundedText::kMaxStringLength)),
       separator_(concatenated({kSeparatorStart, c.separatorColour, kSeparatorStars})),
-      startBeforeTime_(concatenated(
-          {kColourCode, c.nameColour, kProgramName, c.textColour, kStartedAt, c.timeColour})),
+      startBeforeTime_(concatenated({kColourCode, c.nameColour, kProgramName, kColourCode,
+                                     c.textColour, kStartedAt, kAfterTime, c.timeColour})),
       startBeforeDate_(
           concatenated({kAfterTime, c.textColour, kStartOn, kColourCode, c.timeColour})),
-      endBeforeTime_(concatenated(
-          {kColourCode, c.nameColour, kProgramName, c.textColour, kEndedAt, c.timeColour})),
+      endBeforeTime_(concatenated({kColourCode, c.nameColour, kProgramName, kColourCode,
+                                   c.textColour, kEndedAt, c.timeColour})),
       endBeforeDate_(concatenated({kAfterTime, c.textColour, kEndOn, c.timeColour})),
       afterDate_(concatenated({kColourCode, c.textColour, kFullStop})),
       summaryTitle_(concatenated({kSummaryIndent, c.summaryTitleColour, kSummaryTitle})),

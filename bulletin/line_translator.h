@@ -16,6 +16,14 @@ namespace parmoden::bulletin {
 
 enum class LineKind { Separator, StartLine, EndLine, SummaryTitle, SummaryHead, SummaryRow };
 
+// What a mail run's start line shows past its colour codes: the program's name, then the words
+// after it in the text's colour. The trim finds where each run begins by it.
+inline constexpr std::string_view kRunStartShown = "Quillex Started at";
+
+// What the bulletin writes in front of each colour value of the configuration: a code's start and
+// the black background, so that the value is the foreground's digit.
+inline constexpr std::string_view kColourCode = "@X0";
+
 // The line without its leading spaces; only the space byte is trimmed.
 std::string_view trimLine(std::string_view line);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "bulletin/line_translator.h"
 #include "check/shown_colour.h"
 #include "check/visible_bytes.h"
 #include "display_code/colour_code.h"
@@ -18,8 +19,6 @@ using config::ValueEnd;
 
 constexpr std::size_t kFirstColourField = 2;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// What the bulletin writes in front of a colour value.
-constexpr std::string_view kColourCodeStart = "@X0";
 
 std::string lineName(std::size_t line) {
   return "line " + std::to_string(line);
@@ -135,7 +134,7 @@ void ConfigWarnings::warnAboutText(std::size_t index, const std::string& text) {
   if (index < kFirstColourField) warnAboutDosPath(index, text);
   // A colour spoilt only by trailing spaces has its own warning already.
   if (index >= kFirstColourField && !isColourDigit(withoutTrailingSpaces(text))) {
-    const std::string colourCode = std::string(kColourCodeStart) + text;
+    const std::string colourCode = std::string(bulletin::kColourCode) + text;
     warnings_.push_back({WarningKind::ColourNotHexDigit,
                          valueName(index) + " " + quotedVisible(text) +
                              " is not one upper-case hexadecimal digit: the bulletin gets " +
