@@ -20,27 +20,22 @@ KeptParts findInBulletin(platform::FileSystem& files, platform::Handle bulletin,
 
 void writeDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
                   platform::Handle bulletin, const std::string& name, const KeptParts& kept) {
-  platform::Handle handle = openFiles.listed(files.createLike(name, bulletin));
-  input::copyWhole(files, bulletin, 0, kept.headerEnd, handle);
-  input::copyWhole(files, bulletin, kept.keptFrom, kept.end - kept.keptFrom, handle);
-  failure::valueOrRaise(files.sync(handle));
-  openFiles.close(handle);
+  input::fillDurably(files, openFiles, files.createLike(name, bulletin), [&](platform::Handle to) {
+    input::copyWhole(files, bulletin, 0, kept.headerEnd, to);
+    input::copyWhole(files, bulletin, kept.keptFrom, kept.end - kept.keptFrom, to);
+  });
 }
 
+// A new file that a failure leaves is removed by the next trim.
 void replaceBulletin(platform::FileSystem& files, input::OpenFileList& openFiles,
                      platform::Handle bulletin, const std::string& file, const KeptParts& kept) {
   const std::string newName = file + std::string(kNewBulletinSuffix);
-  try {
+  input::replaceByRename(files, newName, file, [&] {
     writeDurably(files, openFiles, bulletin, newName, kept);
     // A journal removed since this directory's last sync, after its put-back, could come back
     // after a power loss beside the new file, a journal of another file that stops every run.
     failure::valueOrRaise(files.syncDirectoryOf(file));
-    failure::valueOrRaise(files.rename(newName, file));
-  } catch (...) {
-    // The failure is the one to report; a new file that stays is removed by the next trim.
-    static_cast<void>(files.remove(newName));
-    throw;
-  }
+  });
   // The rename itself is left for the system to make durable: lost in a power loss, it leaves the
   // old bulletin, whole, with the run's lines made durable before it, and the next trim does it
   // again. A run under --exactly-once syncs this directory with its journal before it appends.

@@ -57,4 +57,28 @@ void removeLeftOver(platform::FileSystem& files, const std::string& name) {
   if (!removed.foundNothing()) failure::valueOrRaise(removed);
 }
 
+void removeQuietly(platform::FileSystem& files, const std::string& name) {
+  static_cast<void>(files.remove(name));
+}
+
+void fillDurably(platform::FileSystem& files, OpenFileList& openFiles,
+                 const platform::OsResult<platform::Handle>& created,
+                 const std::function<void(platform::Handle)>& fill) {
+  platform::Handle handle = openFiles.listed(created);
+  fill(handle);
+  failure::valueOrRaise(files.sync(handle));
+  openFiles.close(handle);
+}
+
+void replaceByRename(platform::FileSystem& files, const std::string& newName,
+                     const std::string& name, const std::function<void()>& writeNew) {
+  try {
+    writeNew();
+    failure::valueOrRaise(files.rename(newName, name));
+  } catch (...) {
+    removeQuietly(files, newName);
+    throw;
+  }
+}
+
 }  // namespace parmoden::input

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "input/open_file_list.h"
 #include "platform/file_system.h"
 
 namespace parmoden::input {
@@ -25,5 +27,21 @@ void copyWhole(platform::FileSystem& files, platform::Handle from, std::uint64_t
 
 // Removes a name that a run cut off may have left; a name that is not there is no failure.
 void removeLeftOver(platform::FileSystem& files, const std::string& name);
+
+// Removes a name the run made, without a word when it fails: what is left is looked at again by
+// the next run.
+void removeQuietly(platform::FileSystem& files, const std::string& name);
+
+// Lists the file a creation handed out (or raises its refusal), fills it and makes its bytes
+// durable, not its name, then closes it.
+void fillDurably(platform::FileSystem& files, OpenFileList& openFiles,
+                 const platform::OsResult<platform::Handle>& created,
+                 const std::function<void(platform::Handle)>& fill);
+
+// Puts a new file in the name's place: writeNew writes it under the new name, which is then renamed
+// over the name, so that the name holds the old file or the whole new one, never a part. When
+// either fails, the new name is removed quietly and the failure goes on, the one to report.
+void replaceByRename(platform::FileSystem& files, const std::string& newName,
+                     const std::string& name, const std::function<void()>& writeNew);
 
 }  // namespace parmoden::input

@@ -41,10 +41,8 @@ namespace {
 
 void createDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
                    const std::string& name, const std::string& bytes) {
-  platform::Handle handle = openFiles.listed(files.create(name));
-  input::writeWhole(files, handle, bytes);
-  failure::valueOrRaise(files.sync(handle));
-  openFiles.close(handle);
+  input::fillDurably(files, openFiles, files.create(name),
+                     [&](platform::Handle handle) { input::writeWhole(files, handle, bytes); });
 }
 
 }  // namespace
@@ -59,18 +57,9 @@ void replaceFileDurably(platform::FileSystem& files, input::OpenFileList& openFi
                         const std::string& name, const std::string& newName,
                         const std::string& bytes) {
   input::removeLeftOver(files, newName);
-  try {
-    createDurably(files, openFiles, newName, bytes);
-    failure::valueOrRaise(files.rename(newName, name));
-  } catch (...) {
-    removeQuietly(files, newName);
-    throw;
-  }
+  input::replaceByRename(files, newName, name,
+                         [&] { createDurably(files, openFiles, newName, bytes); });
   failure::valueOrRaise(files.syncDirectoryOf(name));
-}
-
-void removeQuietly(platform::FileSystem& files, const std::string& name) {
-  static_cast<void>(files.remove(name));
 }
 
 }  // namespace parmoden::once

@@ -32,8 +32,4 @@ void replaceFileDurably(platform::FileSystem& files, input::OpenFileList& openFi
                         const std::string& name, const std::string& newName,
                         const std::string& bytes);
 
-// Removes a name the run made, without a word when it fails: what is left is looked at again by
-// the next run.
-void removeQuietly(platform::FileSystem& files, const std::string& name);
-
 }  // namespace parmoden::once

@@ -8,6 +8,7 @@
 
 #include "failure/os_error_map.h"
 #include "input/control_bytes.h"
+#include "input/whole_writes.h"
 #include "once/durable_file.h"
 #include "once/state_text.h"
 
@@ -163,7 +164,7 @@ void ExactlyOnce::commit(log::LogReader& log, bulletin::BulletinWriter& bulletin
   }
   journal_.reset();
   // Until the record's new name is durable, the journal stays for a run after a power loss.
-  if (files_.syncDirectoryOf(kRecordName).ok()) removeQuietly(files_, journalName_);
+  if (files_.syncDirectoryOf(kRecordName).ok()) input::removeQuietly(files_, journalName_);
 }
 
 void ExactlyOnce::replaceRecord(log::LogReader& log) {
@@ -198,7 +199,7 @@ bool ExactlyOnce::recordNamesThisRun() {
 
 void ExactlyOnce::putBackAfterFailure(bulletin::BulletinWriter& bulletin) noexcept {
   if (!journal_) {
-    if (recordBegun_) removeQuietly(files_, kNewRecordName);
+    if (recordBegun_) input::removeQuietly(files_, kNewRecordName);
     return;
   }
   files_.keepOnTermination();
@@ -207,8 +208,8 @@ void ExactlyOnce::putBackAfterFailure(bulletin::BulletinWriter& bulletin) noexce
   try {
     bulletin.putBack(journal.oldSize, journal.appendStart, journal.oldBytes);
     bulletin.makeDurable();
-    if (recordBegun_) removeQuietly(files_, kNewRecordName);
-    removeQuietly(files_, journalName_);
+    if (recordBegun_) input::removeQuietly(files_, kNewRecordName);
+    input::removeQuietly(files_, journalName_);
   } catch (...) {
     // The journal stays, and the next run puts the bulletin back.
   }

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "failure/os_error_map.h"
 #include "failure/run_error.h"
@@ -16,6 +19,7 @@
 namespace parmoden::input {
 namespace {
 
+using testing::Call;
 using testing::CallKind;
 using testing::MemoryFileSystem;
 using Fault = MemoryFileSystem::Fault;
@@ -196,6 +200,49 @@ TEST(CopyWhole, ADeviceErrorOfACopyIsRaised) {
   }
   EXPECT_EQ(copy.files.callsOf(CallKind::Read), 0u);
   EXPECT_EQ(copy.files.callsOf(CallKind::CopyRange), 1u);
+}
+
+// A new file in a name's place, as the record and the trim make theirs: created, filled and made
+// durable under its new name, then renamed over the name. Whichever call fails, the name keeps the
+// old file, the failure goes on and the new name goes last; without one, the rename follows the
+// sync, so that the name never leads to bytes a power loss may take.
+TEST(ReplaceByRename, AnyFailingCallLeavesTheOldFileAndRemovesTheNewName) {
+  const std::string name = "state/PARMODEN.POS";
+  const std::string newName = name + ".new";
+  // Create, write, sync, close and rename; 0 is a run where none fails.
+  constexpr std::size_t kCalls = 5;
+  for (std::size_t failing = 0; failing <= kCalls; ++failing) {
+    SCOPED_TRACE("failing call " + std::to_string(failing));
+    MemoryFileSystem files;
+    files.directories.insert("state");
+    files.files[name] = "old";
+    OpenFileList openFiles(files);
+    if (failing > 0) files.injected = InjectedFault{failing, Fault::Refuse, os::kAccessDenied};
+    int raised = 0;
+    try {
+      replaceByRename(files, newName, name, [&] {
+        fillDurably(files, openFiles, files.create(newName),
+                    [&](platform::Handle handle) { writeWhole(files, handle, "new"); });
+      });
+    } catch (const failure::RunError& error) {
+      raised = error.errorNumber();
+    }
+    EXPECT_FALSE(files.files.contains(newName));
+    std::vector<CallKind> made;
+    for (const Call& call : files.calls) made.push_back(call.kind);
+    if (failing > 0) {
+      EXPECT_EQ(raised, 75);
+      EXPECT_EQ(files.files[name], "old");
+      EXPECT_EQ(made.size(), failing + 1);
+      EXPECT_EQ(files.calls.back(), Call(CallKind::Remove, newName));
+    } else {
+      EXPECT_EQ(raised, 0);
+      EXPECT_EQ(files.files[name], "new");
+      auto sync = std::find(made.begin(), made.end(), CallKind::Sync);
+      EXPECT_LT(sync, std::find(made.begin(), made.end(), CallKind::Rename));
+      EXPECT_EQ(made.size(), kCalls);
+    }
+  }
 }
 
 }  // namespace
