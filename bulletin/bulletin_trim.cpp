@@ -7,30 +7,30 @@
 
 #include "bulletin/last_mail_runs.h"
 #include "failure/os_error_map.h"
-#include "input/whole_writes.h"
+#include "io/whole_writes.h"
 
 namespace parmoden::bulletin {
 namespace {
 
 KeptParts findInBulletin(platform::FileSystem& files, platform::Handle bulletin,
                          std::size_t runsKept, DroppedRuns dropped) {
-  input::FilePieces pieces(files, bulletin);
+  io::FilePieces pieces(files, bulletin);
   return findKeptParts(pieces, runsKept, dropped);
 }
 
-void writeDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
+void writeDurably(platform::FileSystem& files, io::OpenFileList& openFiles,
                   platform::Handle bulletin, const std::string& name, const KeptParts& kept) {
-  input::fillDurably(files, openFiles, files.createLike(name, bulletin), [&](platform::Handle to) {
-    input::copyWhole(files, bulletin, 0, kept.headerEnd, to);
-    input::copyWhole(files, bulletin, kept.keptFrom, kept.end - kept.keptFrom, to);
+  io::fillDurably(files, openFiles, files.createLike(name, bulletin), [&](platform::Handle to) {
+    io::copyWhole(files, bulletin, 0, kept.headerEnd, to);
+    io::copyWhole(files, bulletin, kept.keptFrom, kept.end - kept.keptFrom, to);
   });
 }
 
 // A new file that a failure leaves is removed by the next trim.
-void replaceBulletin(platform::FileSystem& files, input::OpenFileList& openFiles,
+void replaceBulletin(platform::FileSystem& files, io::OpenFileList& openFiles,
                      platform::Handle bulletin, const std::string& file, const KeptParts& kept) {
   const std::string newName = file + std::string(kNewBulletinSuffix);
-  input::replaceByRename(files, newName, file, [&] {
+  io::replaceByRename(files, newName, file, [&] {
     writeDurably(files, openFiles, bulletin, newName, kept);
     // A journal removed since this directory's last sync, after its put-back, could come back
     // after a power loss beside the new file, a journal of another file that stops every run.
@@ -51,7 +51,7 @@ void refuseBulletinWithOtherLinks(const BulletinWriter& bulletin) {
 
 }  // namespace
 
-MailRunsKept keepLastMailRuns(platform::FileSystem& files, input::OpenFileList& openFiles,
+MailRunsKept keepLastMailRuns(platform::FileSystem& files, io::OpenFileList& openFiles,
                               const BulletinWriter& bulletin, std::size_t runsKept,
                               DroppedRuns dropped, const std::function<void()>& beforeReplacing) {
   const std::string file = failure::valueOrRaise(files.fileBehind(bulletin.name()));
@@ -59,7 +59,7 @@ MailRunsKept keepLastMailRuns(platform::FileSystem& files, input::OpenFileList& 
   if (!failure::valueOrRaise(files.pathLeadsTo(file, bulletin.file().identity))) {
     return {0, dropped == DroppedRuns::Counted ? std::optional<std::size_t>(0) : std::nullopt};
   }
-  input::removeLeftOver(files, file + std::string(kNewBulletinSuffix));
+  io::removeLeftOver(files, file + std::string(kNewBulletinSuffix));
   const KeptParts kept = findInBulletin(files, bulletin.handle(), runsKept, dropped);
   if (kept.dropsAny()) {
     refuseBulletinWithOtherLinks(bulletin);

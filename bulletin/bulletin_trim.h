@@ -10,7 +10,7 @@
 
 #include "bulletin/bulletin_writer.h"
 #include "bulletin/last_mail_runs.h"
-#include "input/open_file_list.h"
+#include "io/open_file_list.h"
 #include "platform/file_system.h"
 
 namespace parmoden::bulletin {
@@ -35,7 +35,7 @@ struct MailRunsKept {
 // leaves the bulletin as the run left it. Once it is known that runs go, before anything is
 // written, beforeReplacing may refuse the trim by raising.
 MailRunsKept keepLastMailRuns(
-    platform::FileSystem& files, input::OpenFileList& openFiles, const BulletinWriter& bulletin,
+    platform::FileSystem& files, io::OpenFileList& openFiles, const BulletinWriter& bulletin,
     std::size_t runsKept, DroppedRuns dropped = DroppedRuns::Found,
     const std::function<void()>& beforeReplacing = [] {});
 

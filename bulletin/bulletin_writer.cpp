@@ -4,9 +4,9 @@
 #include "bulletin/bulletin_writer.h"
 
 #include "failure/os_error_map.h"
-#include "input/control_bytes.h"
-#include "input/file_path.h"
-#include "input/whole_writes.h"
+#include "io/control_bytes.h"
+#include "io/file_path.h"
+#include "io/whole_writes.h"
 
 namespace parmoden::bulletin {
 namespace {
@@ -23,8 +23,8 @@ bool isDevice(platform::DeviceKind kind) {
 }  // namespace
 
 void BulletinWriter::openAppend(const std::string& path) {
-  input::PreparedPath prepared = input::preparePath(path);
-  if (prepared.device != input::ReservedDevice::None) refuseDevice();
+  io::PreparedPath prepared = io::preparePath(path);
+  if (prepared.device != io::ReservedDevice::None) refuseDevice();
   name_ = prepared.name;
   openAndDescribe(prepared.name);
   column_ = 0;
@@ -57,7 +57,7 @@ void BulletinWriter::putBack(std::uint64_t oldSize, std::uint64_t appendStart,
   failure::valueOrRaise(files_.writeAtPosition(handle_));
   failure::valueOrRaise(files_.truncate(handle_, oldSize));
   failure::valueOrRaise(files_.seek(handle_, appendStart, platform::SeekOrigin::Start));
-  input::writeWhole(files_, handle_, oldBytes);
+  io::writeWhole(files_, handle_, oldBytes);
   startAppending();
 }
 
@@ -108,7 +108,7 @@ std::uint64_t BulletinWriter::findAppendStart() {
   for (;;) {
     char byte = 0;
     std::size_t count = failure::valueOrRaise(files_.read(handle_, &byte, 1));
-    if (count == 0 || byte == input::kCtrlZ) return position;
+    if (count == 0 || byte == io::kCtrlZ) return position;
     position += count;
   }
 }
@@ -118,7 +118,7 @@ std::uint64_t BulletinWriter::findAppendStartInOneRead(std::uint64_t position) {
   oldTail_.resize(static_cast<std::size_t>(oldEnd_ - position));
   oldTail_.resize(failure::valueOrRaise(files_.read(handle_, oldTail_.data(), oldTail_.size())));
   oldTailStart_ = position;
-  return position + std::min(oldTail_.find(input::kCtrlZ), oldTail_.size());
+  return position + std::min(oldTail_.find(io::kCtrlZ), oldTail_.size());
 }
 
 // Over the old bytes at the run's own offset, then at the file's end, as item by item: a line

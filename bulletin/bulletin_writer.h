@@ -12,7 +12,7 @@
 
 #include "bulletin/line_buffer.h"
 #include "failure/os_error_map.h"
-#include "input/open_file_list.h"
+#include "io/open_file_list.h"
 #include "platform/file_system.h"
 
 namespace parmoden::bulletin {
@@ -30,7 +30,7 @@ class BulletinWriter {
   static constexpr std::size_t kMarkerSearchLength = 256;
   static constexpr std::size_t kPadPieceLength = 16;
 
-  BulletinWriter(platform::FileSystem& files, input::OpenFileList& openFiles)
+  BulletinWriter(platform::FileSystem& files, io::OpenFileList& openFiles)
       : files_(files), directWrite_(files.directWrite()), openFiles_(openFiles) {}
 
   // Before the open, under --exactly-once, where the journal makes the run all or nothing: the
@@ -125,7 +125,7 @@ class BulletinWriter {
 
   platform::FileSystem& files_;
   platform::DirectWrite directWrite_;
-  input::OpenFileList& openFiles_;
+  io::OpenFileList& openFiles_;
   platform::Handle handle_ = -1;
   platform::FileInfo file_;
   std::size_t column_ = 0;

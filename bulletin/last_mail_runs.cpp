@@ -74,7 +74,7 @@ class LineKindReader {
 
 static_assert(kRunStartShown.find(kCodeStart) == std::string_view::npos);
 
-LineKind kindOfLineAt(input::FilePieces& bulletin, std::uint64_t start) {
+LineKind kindOfLineAt(io::FilePieces& bulletin, std::uint64_t start) {
   LineKindReader reader;
   for (std::uint64_t at = start; at < bulletin.size();) {
     std::string_view bytes = bulletin.from(at);
@@ -84,7 +84,7 @@ LineKind kindOfLineAt(input::FilePieces& bulletin, std::uint64_t start) {
   return reader.kind();
 }
 
-std::uint64_t nextLineStart(input::FilePieces& bulletin, std::uint64_t start) {
+std::uint64_t nextLineStart(io::FilePieces& bulletin, std::uint64_t start) {
   for (std::uint64_t at = start; at < bulletin.size();) {
     std::string_view bytes = bulletin.from(at);
     std::size_t lineEnd = bytes.find(kLineEnd);
@@ -112,7 +112,7 @@ std::size_t lastLineEnd(std::string_view bytes) {
 }
 
 // The start of the line that ends at the offset, above 0.
-std::uint64_t lineStartBefore(input::FilePieces& bulletin, std::uint64_t end) {
+std::uint64_t lineStartBefore(io::FilePieces& bulletin, std::uint64_t end) {
   for (std::uint64_t at = end - 1; at > 0;) {
     std::string_view bytes = bulletin.before(at);
     std::size_t lineEnd = lastLineEnd(bytes);
@@ -123,7 +123,7 @@ std::uint64_t lineStartBefore(input::FilePieces& bulletin, std::uint64_t end) {
 }
 
 // The separator lines right before the first start line, or that line; none without one.
-std::optional<std::uint64_t> firstRunStart(input::FilePieces& bulletin) {
+std::optional<std::uint64_t> firstRunStart(io::FilePieces& bulletin) {
   std::optional<std::uint64_t> separatorsFrom;
   for (std::uint64_t line = 0; line < bulletin.size(); line = nextLineStart(bulletin, line)) {
     switch (kindOfLineAt(bulletin, line)) {
@@ -144,7 +144,7 @@ std::optional<std::uint64_t> firstRunStart(input::FilePieces& bulletin) {
 // lines right before it, and is found once the line before them is read.
 class RunsBackward {
  public:
-  RunsBackward(input::FilePieces& bulletin, std::uint64_t firstRun)
+  RunsBackward(io::FilePieces& bulletin, std::uint64_t firstRun)
       : bulletin_(bulletin), firstRun_(firstRun), lineEnd_(bulletin.size()) {}
 
   std::optional<std::uint64_t> previousRunStart() {
@@ -167,14 +167,14 @@ class RunsBackward {
   }
 
  private:
-  input::FilePieces& bulletin_;
+  io::FilePieces& bulletin_;
   std::uint64_t firstRun_;
   std::uint64_t lineEnd_;  // the start of the last line read
   std::optional<std::uint64_t> runFrom_;
 };
 
 // Each run before the oldest one kept has one start line, after its separators.
-std::size_t startLinesBetween(input::FilePieces& bulletin, std::uint64_t from, std::uint64_t end) {
+std::size_t startLinesBetween(io::FilePieces& bulletin, std::uint64_t from, std::uint64_t end) {
   std::size_t starts = 0;
   for (std::uint64_t line = from; line < end; line = nextLineStart(bulletin, line)) {
     if (kindOfLineAt(bulletin, line) == LineKind::RunStart) ++starts;
@@ -184,7 +184,7 @@ std::size_t startLinesBetween(input::FilePieces& bulletin, std::uint64_t from, s
 
 }  // namespace
 
-KeptParts findKeptParts(input::FilePieces& bulletin, std::size_t runsKept, DroppedRuns dropped) {
+KeptParts findKeptParts(io::FilePieces& bulletin, std::size_t runsKept, DroppedRuns dropped) {
   KeptParts parts;
   parts.end = bulletin.size();
   parts.headerEnd = firstRunStart(bulletin).value_or(parts.end);

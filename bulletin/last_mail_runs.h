@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "input/file_pieces.h"
+#include "io/file_pieces.h"
 
 namespace parmoden::bulletin {
 
@@ -31,6 +31,6 @@ struct KeptParts {
 
 // Reads the header from the front and the runs back from the end, as far as the oldest run kept
 // (at least one is), and no further unless the dropped runs are to be counted.
-KeptParts findKeptParts(input::FilePieces& bulletin, std::size_t runsKept, DroppedRuns dropped);
+KeptParts findKeptParts(io::FilePieces& bulletin, std::size_t runsKept, DroppedRuns dropped);
 
 }  // namespace parmoden::bulletin

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "failure/program_positions.h"
-#include "input/bounded_text.h"
+#include "io/bounded_text.h"
 
 namespace parmoden::bulletin {
 namespace {
@@ -68,7 +68,7 @@ std::string_view cut(std::string_view trimmed, FieldColumns columns) {
   return {trimmed.data() + first, std::min(columns.length, trimmed.size() - first)};
 }
 
-using input::refuseLongerThanAString;
+using io::refuseLongerThanAString;
 
 // Only colour values of thousands of bytes make a text too long.
 std::string_view checkedText(std::string_view text) {
@@ -140,7 +140,7 @@ void LineTranslatorOf<kWrites>::translateLine(std::string_view line) {
 template <Writes kWrites>
 LineTranslatorOf<kWrites>::LineTranslatorOf(const config::BulletinConfig& c, BulletinWriter& writer)
     : writer_(writer),
-      room_(std::make_unique_for_overwrite<char[]>(input::BoundedText::kMaxStringLength)),
+      room_(std::make_unique_for_overwrite<char[]>(io::BoundedText::kMaxStringLength)),
       separator_(concatenated({kSeparatorStart, c.separatorColour, kSeparatorStars})),
       startBeforeTime_(concatenated({kColourCode, c.nameColour, kProgramName, kColourCode,
                                      c.textColour, kStartedAt, kAfterTime, c.timeColour})),

@@ -10,7 +10,7 @@
 #include "check/shown_colour.h"
 #include "check/visible_bytes.h"
 #include "display_code/colour_code.h"
-#include "input/control_bytes.h"
+#include "io/control_bytes.h"
 
 namespace parmoden::check {
 namespace {
@@ -34,7 +34,7 @@ bool isColourDigit(std::string_view value) {
 }
 
 std::string_view withoutTrailingSpaces(std::string_view value) {
-  std::size_t last = value.find_last_not_of(input::kSpace);
+  std::size_t last = value.find_last_not_of(io::kSpace);
   return last == std::string_view::npos ? std::string_view() : value.substr(0, last + 1);
 }
 
@@ -56,7 +56,7 @@ std::string linuxPathOf(std::string_view dosPath) {
 
 bool spansLines(const config::ConfigValue& value) {
   return value.quoted &&
-         value.text.find_first_of({input::kCarriageReturn, input::kLineFeed}) != std::string::npos;
+         value.text.find_first_of({io::kCarriageReturn, io::kLineFeed}) != std::string::npos;
 }
 
 }  // namespace

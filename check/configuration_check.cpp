@@ -15,8 +15,8 @@
 #include "failure/failure_report.h"
 #include "failure/os_error_map.h"
 #include "failure/program_positions.h"
-#include "input/control_bytes.h"
-#include "input/file_path.h"
+#include "io/control_bytes.h"
+#include "io/file_path.h"
 #include "platform/dry_run_file_system.h"
 #include "run/run_driver.h"
 
@@ -76,7 +76,7 @@ std::optional<StepFailure> attempt(CheckReport& report, platform::DryRunFileSyst
 // The name the run would open, when it is a file's name at all.
 std::optional<std::string> openedName(const std::string& path) {
   try {
-    return input::preparePath(path).name;
+    return io::preparePath(path).name;
   } catch (const failure::RunError&) {
     return std::nullopt;
   }
@@ -133,7 +133,7 @@ void readConfiguration(run::RunSteps& steps, CheckReport& report, ConfigWarnings
 void warnAboutLogLineEnds(const std::string& firstLine, bool endedByCarriageReturn,
                           std::vector<Warning>& warnings) {
   std::size_t lineFeeds =
-      static_cast<std::size_t>(std::count(firstLine.begin(), firstLine.end(), input::kLineFeed));
+      static_cast<std::size_t>(std::count(firstLine.begin(), firstLine.end(), io::kLineFeed));
   if (lineFeeds > 0) {
     warnings.push_back(
         {WarningKind::LogLineFeedLineEnds,

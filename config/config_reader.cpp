@@ -4,15 +4,15 @@
 #include "config/config_reader.h"
 
 #include "failure/program_positions.h"
-#include "input/bounded_text.h"
-#include "input/control_bytes.h"
-#include "input/file_path.h"
-#include "input/open_for_reading.h"
+#include "io/bounded_text.h"
+#include "io/control_bytes.h"
+#include "io/file_path.h"
+#include "io/open_for_reading.h"
 
 namespace parmoden::config {
 namespace {
 
-using namespace input;
+using namespace io;
 using failure::atStep;
 namespace position = failure::position;
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "config/bulletin_config.h"
-#include "input/block_reader.h"
-#include "input/open_file_list.h"
+#include "io/block_reader.h"
+#include "io/open_file_list.h"
 #include "platform/file_system.h"
 
 namespace parmoden::config {
@@ -54,7 +54,7 @@ class ConfigReader {
   void consumeLineFeedAfterCarriageReturn();
   void consume(int byte);
 
-  input::BlockReader block_;
+  io::BlockReader block_;
   std::size_t line_ = 1;
   bool afterCarriageReturn_ = false;
 };
@@ -68,7 +68,7 @@ struct ConfigObserver {
 
 // Opens the configuration file in the current directory, reads its fifteen values and closes it,
 // each step at its own program position.
-BulletinConfig loadConfig(platform::FileReader& files, input::OpenFileList& openFiles,
+BulletinConfig loadConfig(platform::FileReader& files, io::OpenFileList& openFiles,
                           const ConfigObserver& observer = {});
 
 }  // namespace parmoden::config

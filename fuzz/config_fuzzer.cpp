@@ -29,7 +29,7 @@ Loaded load(const std::string& bytes, bool readsAsPipe) {
   files.files[config::kConfigFileName] = bytes;
   Loaded loaded;
   {
-    input::OpenFileList openFiles(files);
+    io::OpenFileList openFiles(files);
     try {
       loaded.config = config::loadConfig(files, openFiles);
     } catch (const failure::RunError& error) {

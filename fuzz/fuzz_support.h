@@ -13,17 +13,17 @@
 #include <string_view>
 #include <vector>
 
-#include "input/bounded_text.h"
-#include "input/control_bytes.h"
+#include "io/bounded_text.h"
+#include "io/control_bytes.h"
 #include "memory_file_system.h"
 
 namespace parmoden::fuzz {
 
-using input::kCarriageReturn;
-using input::kCtrlZ;
-using input::kLineFeed;
+using io::kCarriageReturn;
+using io::kCtrlZ;
+using io::kLineFeed;
 using testing::MemoryFileSystem;
-inline constexpr std::size_t kMaxStringLength = input::BoundedText::kMaxStringLength;
+inline constexpr std::size_t kMaxStringLength = io::BoundedText::kMaxStringLength;
 
 // A broken property is a finding: abort, so that libFuzzer keeps the input.
 inline void require(bool holds, const char* property) {

@@ -30,7 +30,7 @@ ReadOutcome readWholeLog(const std::string& bytes, bool readsAsPipe, std::size_t
   files.recordsCalls = false;
   files.readsAsPipe = readsAsPipe;
   files.files[kLogPath] = bytes;
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   log::LogReader reader(files, openFiles);
   reader.readInBlocksOf(blockSize);
   ReadOutcome outcome;

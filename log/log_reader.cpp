@@ -6,18 +6,18 @@
 #include <algorithm>
 
 #include "failure/os_error_map.h"
-#include "input/bounded_text.h"
-#include "input/control_bytes.h"
-#include "input/file_path.h"
-#include "input/open_for_reading.h"
+#include "io/bounded_text.h"
+#include "io/control_bytes.h"
+#include "io/file_path.h"
+#include "io/open_for_reading.h"
 
 namespace parmoden::log {
 namespace {
 
-using input::BlockReader;
-using input::kCarriageReturn;
-using input::kCtrlZ;
-using input::kLineFeed;
+using io::BlockReader;
+using io::kCarriageReturn;
+using io::kCtrlZ;
+using io::kLineFeed;
 
 // How many of the bytes belong to the line before a CR or a Ctrl-Z stops it.
 std::size_t lineTextLength(std::string_view bytes) {
@@ -32,13 +32,13 @@ std::size_t lineTextLength(std::string_view bytes) {
 }  // namespace
 
 void LogReader::open(const std::string& path) {
-  input::PreparedPath prepared = input::preparePath(path);
+  io::PreparedPath prepared = io::preparePath(path);
   switch (prepared.device) {
-    case input::ReservedDevice::None:
-    case input::ReservedDevice::SerialPort:
+    case io::ReservedDevice::None:
+    case io::ReservedDevice::SerialPort:
       openFile(prepared.name);
       return;
-    case input::ReservedDevice::Keyboard:
+    case io::ReservedDevice::Keyboard:
       source_ = Source::Keyboard;
       return;
     default:
@@ -47,7 +47,7 @@ void LogReader::open(const std::string& path) {
 }
 
 void LogReader::openFile(const std::string& name) {
-  input::OpenedFile opened = input::openForReading(files_, openFiles_, name);
+  io::OpenedFile opened = io::openForReading(files_, openFiles_, name);
   handle_ = opened.handle;
   file_ = opened.info;
   // A disk read as the log would bring whatever it holds into the bulletin that callers read.
@@ -108,7 +108,7 @@ std::string_view LogReader::readBlockLine() {
     // Only a block larger than a string can hold a line too long whole; that one is collected, and
     // refused as such.
     bool liesWhole = endsInBlock && line_.empty() && textLength + 1 < buffered.size() &&
-                     textLength <= input::kMaxStringLength;
+                     textLength <= io::kMaxStringLength;
     if (!liesWhole) line_.add(text);
     block_->consume(textLength);
     if (endsInBlock) {

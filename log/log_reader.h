@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "input/block_reader.h"
-#include "input/bounded_text.h"
-#include "input/control_bytes.h"
-#include "input/open_file_list.h"
+#include "io/block_reader.h"
+#include "io/bounded_text.h"
+#include "io/control_bytes.h"
+#include "io/open_file_list.h"
 #include "platform/file_system.h"
 
 namespace parmoden::log {
@@ -20,7 +20,7 @@ namespace parmoden::log {
 // end, and a Ctrl-Z ends the text without ever being passed.
 class LogReader {
  public:
-  LogReader(platform::FileReader& files, input::OpenFileList& openFiles)
+  LogReader(platform::FileReader& files, io::OpenFileList& openFiles)
       : files_(files), openFiles_(openFiles) {}
 
   // Before the open: a disk file or a pipe is read in blocks of this size (a multiple of 128)
@@ -32,7 +32,7 @@ class LogReader {
     if (source_ != Source::Blocks) [[unlikely]]
       return deviceAtEnd();
     int next = block_->peek();
-    return next == input::BlockReader::kNoByte || next == input::kCtrlZ;
+    return next == io::BlockReader::kNoByte || next == io::kCtrlZ;
   }
   // The line, valid until the reader is used again.
   std::string_view readLine() {
@@ -73,16 +73,16 @@ class LogReader {
   std::string_view readDeviceLine();
 
   platform::FileReader& files_;
-  input::OpenFileList& openFiles_;
+  io::OpenFileList& openFiles_;
   Source source_ = Source::Blocks;
   platform::Handle handle_ = -1;
   std::optional<platform::FileInfo> file_;
-  std::size_t blockSize_ = input::BlockReader::kBlockSize;
-  std::optional<input::BlockReader> block_;
+  std::size_t blockSize_ = io::BlockReader::kBlockSize;
+  std::optional<io::BlockReader> block_;
   std::optional<char> deviceByte_;  // read by the end test, not yet given to a line
   bool endedByCarriageReturn_ = false;
   std::uint64_t deviceBytesRead_ = 0;
-  input::BoundedText line_;  // its room is kept from one line to the next
+  io::BoundedText line_;  // its room is kept from one line to the next
 };
 
 }  // namespace parmoden::log

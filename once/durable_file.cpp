@@ -4,7 +4,7 @@
 #include "once/durable_file.h"
 
 #include "failure/os_error_map.h"
-#include "input/whole_writes.h"
+#include "io/whole_writes.h"
 
 namespace parmoden::once {
 namespace {
@@ -16,9 +16,8 @@ namespace {
 
 }  // namespace
 
-std::optional<std::string> readStateFile(platform::FileSystem& files,
-                                         input::OpenFileList& openFiles, const std::string& name,
-                                         std::size_t largestSize) {
+std::optional<std::string> readStateFile(platform::FileSystem& files, io::OpenFileList& openFiles,
+                                         const std::string& name, std::size_t largestSize) {
   platform::OsResult<platform::Handle> opened = files.openStateFile(name);
   if (opened.foundNothing()) return std::nullopt;
   platform::Handle handle = openFiles.listed(opened);
@@ -39,26 +38,26 @@ std::optional<std::string> readStateFile(platform::FileSystem& files,
 
 namespace {
 
-void createDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
+void createDurably(platform::FileSystem& files, io::OpenFileList& openFiles,
                    const std::string& name, const std::string& bytes) {
-  input::fillDurably(files, openFiles, files.create(name),
-                     [&](platform::Handle handle) { input::writeWhole(files, handle, bytes); });
+  io::fillDurably(files, openFiles, files.create(name),
+                  [&](platform::Handle handle) { io::writeWhole(files, handle, bytes); });
 }
 
 }  // namespace
 
-void writeNewFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
+void writeNewFileDurably(platform::FileSystem& files, io::OpenFileList& openFiles,
                          const std::string& name, const std::string& bytes) {
-  input::removeLeftOver(files, name);
+  io::removeLeftOver(files, name);
   createDurably(files, openFiles, name, bytes);
 }
 
-void replaceFileDurably(platform::FileSystem& files, input::OpenFileList& openFiles,
+void replaceFileDurably(platform::FileSystem& files, io::OpenFileList& openFiles,
                         const std::string& name, const std::string& newName,
                         const std::string& bytes) {
-  input::removeLeftOver(files, newName);
-  input::replaceByRename(files, newName, name,
-                         [&] { createDurably(files, openFiles, newName, bytes); });
+  io::removeLeftOver(files, newName);
+  io::replaceByRename(files, newName, name,
+                      [&] { createDurably(files, openFiles, newName, bytes); });
   failure::valueOrRaise(files.syncDirectoryOf(name));
 }
 

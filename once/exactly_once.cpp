@@ -7,8 +7,8 @@
 #include <random>
 
 #include "failure/os_error_map.h"
-#include "input/control_bytes.h"
-#include "input/whole_writes.h"
+#include "io/control_bytes.h"
+#include "io/whole_writes.h"
 #include "once/durable_file.h"
 #include "once/state_text.h"
 
@@ -108,7 +108,7 @@ ResumePoint ExactlyOnce::findResumePoint(log::LogReader& log) {
   }
   log.skip(record->tailLength);
   // A CR the last run read as the log's last byte may have got its LF since.
-  if (record->tailLength > 0 && tail[record->tailLength - 1] == input::kCarriageReturn)
+  if (record->tailLength > 0 && tail[record->tailLength - 1] == io::kCarriageReturn)
     log.skipLineFeed();
   return {record->offset, Reason::BehindLastRun};
 }
@@ -164,7 +164,7 @@ void ExactlyOnce::commit(log::LogReader& log, bulletin::BulletinWriter& bulletin
   }
   journal_.reset();
   // Until the record's new name is durable, the journal stays for a run after a power loss.
-  if (files_.syncDirectoryOf(kRecordName).ok()) input::removeQuietly(files_, journalName_);
+  if (files_.syncDirectoryOf(kRecordName).ok()) io::removeQuietly(files_, journalName_);
 }
 
 void ExactlyOnce::replaceRecord(log::LogReader& log) {
@@ -199,7 +199,7 @@ bool ExactlyOnce::recordNamesThisRun() {
 
 void ExactlyOnce::putBackAfterFailure(bulletin::BulletinWriter& bulletin) noexcept {
   if (!journal_) {
-    if (recordBegun_) input::removeQuietly(files_, kNewRecordName);
+    if (recordBegun_) io::removeQuietly(files_, kNewRecordName);
     return;
   }
   files_.keepOnTermination();
@@ -208,8 +208,8 @@ void ExactlyOnce::putBackAfterFailure(bulletin::BulletinWriter& bulletin) noexce
   try {
     bulletin.putBack(journal.oldSize, journal.appendStart, journal.oldBytes);
     bulletin.makeDurable();
-    if (recordBegun_) input::removeQuietly(files_, kNewRecordName);
-    input::removeQuietly(files_, journalName_);
+    if (recordBegun_) io::removeQuietly(files_, kNewRecordName);
+    io::removeQuietly(files_, journalName_);
   } catch (...) {
     // The journal stays, and the next run puts the bulletin back.
   }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bulletin/bulletin_writer.h"
-#include "input/open_file_list.h"
+#include "io/open_file_list.h"
 #include "log/log_reader.h"
 #include "once/bulletin_journal.h"
 #include "once/log_record.h"
@@ -40,7 +40,7 @@ struct JournalFinding {
 // back, by the run itself or by the next one.
 class ExactlyOnce {
  public:
-  ExactlyOnce(platform::FileSystem& files, input::OpenFileList& openFiles)
+  ExactlyOnce(platform::FileSystem& files, io::OpenFileList& openFiles)
       : files_(files), openFiles_(openFiles) {}
 
   // Under the bulletin's lock, before anything is appended: takes back what a run that was cut
@@ -70,7 +70,7 @@ class ExactlyOnce {
   bool recordNamesThisRun();
 
   platform::FileSystem& files_;
-  input::OpenFileList& openFiles_;
+  io::OpenFileList& openFiles_;
   std::string firstBytes_;  // of the log, as the open read them
   std::optional<BulletinJournal> journal_;
   std::string journalName_;

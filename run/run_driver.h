@@ -12,7 +12,7 @@
 #include "bulletin/last_mail_runs.h"
 #include "config/bulletin_config.h"
 #include "config/config_reader.h"
-#include "input/open_file_list.h"
+#include "io/open_file_list.h"
 #include "log/log_reader.h"
 #include "once/exactly_once.h"
 #include "platform/console.h"
@@ -85,7 +85,7 @@ class RunSteps {
   template <typename Translator>
   void translateLogWith(const config::BulletinConfig& config);
 
-  input::OpenFileList openFiles_;
+  io::OpenFileList openFiles_;
   log::LogReader log_;
   bulletin::BulletinWriter bulletin_;
   platform::FileSystem& files_;

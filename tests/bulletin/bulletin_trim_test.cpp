@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bulletin_capture.h"
-#include "input/open_file_list.h"
+#include "io/open_file_list.h"
 #include "memory_file_system.h"
 #include "once/exactly_once.h"
 #include "once/log_record.h"
@@ -262,7 +262,7 @@ TEST(KeepRuns, ABulletinRotatedAwayDuringTheRunIsLeftAlone) {
   MemoryFileSystem files;
   const std::string old = kRunInSampleColours + kRunInOtherColours;
   files.files["bulletin.bbs"] = old;
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   bulletin::BulletinWriter writer(files, openFiles);
   writer.openAppend("bulletin.bbs");
   files.replaceUnderHandles("bulletin.bbs", "rotated\r\n");

@@ -29,7 +29,7 @@ TEST_P(Appending, WritesOverTheOldEndMarker) {
   for (bool inBulk : {false, true}) {
     MemoryFileSystem files;
     if (GetParam().oldBulletin) files.files["b.bbs"] = *GetParam().oldBulletin;
-    input::OpenFileList openFiles(files);
+    io::OpenFileList openFiles(files);
     BulletinWriter writer(files, openFiles);
     if (inBulk) writer.writeInBulk();
     writer.openAppend("b.bbs");
@@ -50,7 +50,7 @@ TEST(BulletinWriter, InBulkALineAppendedMeanwhileLandsBetweenWritesNotUnderOne) 
   files.files["b.bbs"] =
       "Old news\r\n\x1a"
       "old";
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
   writer.writeInBulk();
   writer.openAppend("b.bbs");
@@ -69,7 +69,7 @@ TEST(BulletinWriter, InBulkALineAppendedMeanwhileLandsBetweenWritesNotUnderOne) 
 // not write.
 TEST(BulletinWriter, InBulkAShortWriteIsReportedAtTheItemOfItsFirstUnwrittenByte) {
   MemoryFileSystem files;
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
   writer.writeInBulk();
   writer.openAppend("b.bbs");
@@ -125,7 +125,7 @@ class LineAppendedMeanwhile : public ::testing::TestWithParam<OutsideLineCase> {
 TEST_P(LineAppendedMeanwhile, StandsBetweenItemsOnceTheOldBytesAreWrittenOver) {
   MemoryFileSystem files;
   if (GetParam().oldBulletin) files.files["b.bbs"] = *GetParam().oldBulletin;
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
   writer.openAppend("b.bbs");
   writer.writeText("first");
@@ -172,7 +172,7 @@ TEST_P(NameTakenWhileLocking, FileTheNameLeadsToOnceLockedIsTheBulletin) {
   MemoryFileSystem files;
   files.files["b.bbs"] = "old\r\n\x1a";
   files.replacedWhileLocking = GetParam().whileLocking;
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
   writer.openAppend("b.bbs");
   writer.writeText("new");
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BulletinWriter, EmptyTextWritesNothing) {
   MemoryFileSystem files;
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
   writer.openAppend("b.bbs");
   std::size_t before = files.callCount;
@@ -220,7 +220,7 @@ class Padding : public ::testing::TestWithParam<PadCase> {};
 
 TEST_P(Padding, WritesSpacesInPiecesOfSixteen) {
   MemoryFileSystem files;
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
   writer.openAppend("b.bbs");
   writer.writeText(std::string(GetParam().startColumn, 'x'));
@@ -273,7 +273,7 @@ TEST_P(BulletinOpenFailures, FailWithTheirNumberAndCreateNothing) {
   files.blockDevices.insert("/dev/loop0");
   files.files["ro.bbs"] = "old";
   files.readOnly.insert("ro.bbs");
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
   try {
     writer.openAppend(GetParam().path);
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BulletinWriter, NamesThatOnlyBeginLikeADeviceAreFiles) {
   for (const char* name : {"null.bbs", "console.log", "com1.log", "LPT1.BBS", "kybd", "scrn:x"}) {
     MemoryFileSystem files;
-    input::OpenFileList openFiles(files);
+    io::OpenFileList openFiles(files);
     BulletinWriter writer(files, openFiles);
     if (std::string(name) == "scrn:x") {
       EXPECT_THROW(writer.openAppend(name), failure::RunError) << name;
@@ -318,7 +318,7 @@ TEST(BulletinWriter, CreationThatFindsTheFileJustMadeOpensItInstead) {
   files.files["b.bbs"] = "first run\r\n";
   files.injected = MemoryFileSystem::InjectedFault{1, MemoryFileSystem::Fault::Refuse,
                                                    platform::os_error::kFileNotFound};
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
   writer.openAppend("b.bbs");
   writer.writeText("second run");
@@ -334,7 +334,7 @@ TEST(BulletinWriter, LinkToNowhereIsRefusedAsTheCreationRefusedIt) {
   MemoryFileSystem files;
   files.injected = MemoryFileSystem::InjectedFault{2, MemoryFileSystem::Fault::Refuse,
                                                    platform::os_error::kFileExists};
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
   try {
     writer.openAppend("b.bbs");
@@ -349,7 +349,7 @@ TEST(BulletinWriter, LinkToNowhereIsRefusedAsTheCreationRefusedIt) {
 TEST(BulletinWriter, LocksTheBulletinBeforeLookingForItsEndMarker) {
   MemoryFileSystem files;
   files.files["b.bbs"] = "old\x1a";
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
   writer.openAppend("b.bbs");
   std::vector<testing::CallKind> kinds;
@@ -361,7 +361,7 @@ TEST(BulletinWriter, LocksTheBulletinBeforeLookingForItsEndMarker) {
 
 TEST(BulletinWriter, ShortWriteFailsWith61AndKeepsWhatTheDiskTook) {
   MemoryFileSystem files;
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   BulletinWriter writer(files, openFiles);
   writer.openAppend("b.bbs");
   files.injected =

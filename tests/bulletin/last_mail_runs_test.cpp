@@ -112,7 +112,7 @@ Found findIn(const std::string& bulletin, std::size_t runsKept, std::size_t piec
   MemoryFileSystem files;
   files.files["bulletin.bbs"] = bulletin;
   platform::Handle handle = files.openForReading("bulletin.bbs").value;
-  input::FilePieces pieces(files, handle, pieceLength);
+  io::FilePieces pieces(files, handle, pieceLength);
   const KeptParts parts = findKeptParts(pieces, runsKept, dropped);
   Kept kept{bulletin.substr(0, parts.headerEnd) + bulletin.substr(parts.keptFrom),
             parts.runsDropped.value_or(0)};
@@ -239,7 +239,7 @@ TEST(LastMailRuns, ABulletinCutWhileItIsReadIsNothingLeftToRead) {
   MemoryFileSystem files;
   files.files["bulletin.bbs"] = run(1) + run(2) + run(3);
   platform::Handle handle = files.openForReading("bulletin.bbs").value;
-  input::FilePieces pieces(files, handle, 16);
+  io::FilePieces pieces(files, handle, 16);
   files.files["bulletin.bbs"].resize(40);
   try {
     findKeptParts(pieces, 1, DroppedRuns::Found);

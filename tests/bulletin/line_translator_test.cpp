@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bulletin_capture.h"
-#include "input/bounded_text.h"
+#include "io/bounded_text.h"
 
 namespace parmoden::bulletin {
 namespace {
@@ -154,7 +154,7 @@ TEST(LineTranslator, ATextTooLongToBuildFailsWith15AtItsWrite) {
   };
   for (const Case& c : cases) {
     config::BulletinConfig config = testing::sampleConfig();
-    config.*c.colour = std::string(input::kMaxStringLength, '3');
+    config.*c.colour = std::string(io::kMaxStringLength, '3');
     try {
       translated({c.logLine}, config);
       ADD_FAILURE() << "no RunError at " << c.position;

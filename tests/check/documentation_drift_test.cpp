@@ -17,8 +17,8 @@
 #include "check/error_meaning.h"
 #include "failure/os_error_map.h"
 #include "failure/program_positions.h"
-#include "input/block_reader.h"
-#include "input/bounded_text.h"
+#include "io/block_reader.h"
+#include "io/bounded_text.h"
 #include "platform/posix_file_system.h"
 #include "run/command_line.h"
 
@@ -122,15 +122,15 @@ TEST(DocumentationDrift, TheReadmeGivesTheRunsBounds) {
   // Line ends as spaces: the README's text is wrapped wherever it falls.
   std::string text = readme();
   std::replace(text.begin(), text.end(), '\n', ' ');
-  const std::string thousands = std::to_string(input::kMaxStringLength % 1000 + 1000).substr(1);
+  const std::string thousands = std::to_string(io::kMaxStringLength % 1000 + 1000).substr(1);
   const std::string longest =
-      "longer than " + std::to_string(input::kMaxStringLength / 1000) + "," + thousands + " bytes";
+      "longer than " + std::to_string(io::kMaxStringLength / 1000) + "," + thousands + " bytes";
   EXPECT_NE(text.find(longest), std::string::npos) << longest;
   const std::string marker =
       "among its last " + std::to_string(bulletin::BulletinWriter::kMarkerSearchLength) + " bytes";
   EXPECT_NE(text.find(marker), std::string::npos) << marker;
   const std::string opening = "open `PARMODEN.CFG` and read its first " +
-                              std::to_string(input::BlockReader::kBlockSize) + " bytes";
+                              std::to_string(io::BlockReader::kBlockSize) + " bytes";
   EXPECT_NE(text.find(opening), std::string::npos) << opening;
 }
 

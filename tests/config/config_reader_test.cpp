@@ -125,7 +125,7 @@ struct LoadOutcome {
 };
 
 LoadOutcome load(MemoryFileSystem& files) {
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   LoadOutcome outcome;
   try {
     outcome.config = loadConfig(files, openFiles);

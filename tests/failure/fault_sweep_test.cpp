@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "failure/run_error.h"
-#include "input/open_file_list.h"
+#include "io/open_file_list.h"
 #include "memory_file_system.h"
 #include "run/run_driver.h"
 #include "run_fixture.h"
@@ -256,7 +256,7 @@ TEST(FaultSweep, ClosingAtTheEndStopsAtACloseThatFails) {
   files.files["a"] = "";
   files.files["b"] = "";
   {
-    input::OpenFileList openFiles(files);
+    io::OpenFileList openFiles(files);
     for (const char* path : {"a", "b"}) openFiles.add(files.openForReading(path).value);
     files.injected = MemoryFileSystem::InjectedFault{files.callCount + 1, Fault::Refuse, 31};
     openFiles.closeAll();

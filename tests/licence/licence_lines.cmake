@@ -3,7 +3,7 @@
 # Fails when a source, script or build file does not say its licence in its first lines, so that
 # a file added later keeps the project's terms with it.
 # Run as: cmake -DSOURCE_DIR=<project> -P licence_lines.cmake
-set(folders atxcat bench bulletin check cmake config display_code doc example failure fuzz input log once
+set(folders atxcat bench bulletin check cmake config display_code doc example failure fuzz io log once
     platform run scripts tests)
 set(patterns *.cpp *.h *.c *.sh *.py *.cmake *.1 CMakeLists.txt)
 

@@ -25,7 +25,7 @@ struct LogCase {
 constexpr std::size_t kBlockSizes[] = {128, 128 << 10};
 
 std::vector<std::string> readAllLines(MemoryFileSystem& files, std::size_t blockSize = 128) {
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   LogReader reader(files, openFiles);
   reader.readInBlocksOf(blockSize);
   reader.open("toss.log");
@@ -97,7 +97,7 @@ TEST(LogReader, LineOfMoreThan32750BytesFailsWith15) {
     SCOPED_TRACE(blockSize);
     MemoryFileSystem files;
     files.files["toss.log"] = "ok\r\n" + repeated('a', 32751) + "\r\n";
-    input::OpenFileList openFiles(files);
+    io::OpenFileList openFiles(files);
     LogReader reader(files, openFiles);
     reader.readInBlocksOf(blockSize);
     reader.open("toss.log");
@@ -117,7 +117,7 @@ TEST(LogReader, ReadLineAtTheEndFailsWith62AndAtEndStaysTrue) {
                             "B"}) {
     MemoryFileSystem files;
     files.files["toss.log"] = bytes;
-    input::OpenFileList openFiles(files);
+    io::OpenFileList openFiles(files);
     LogReader reader(files, openFiles);
     reader.open("toss.log");
     while (!reader.atEnd()) reader.readLine();
@@ -160,7 +160,7 @@ TEST_P(LogOpenFailures, FailWithTheirNumber) {
   MemoryFileSystem files;
   files.characterDevices.insert("/dev/tty");
   files.blockDevices.insert("/dev/sdb");
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   LogReader reader(files, openFiles);
   try {
     reader.open(GetParam().path);
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, LogOpenFailures,
 
 TEST(LogReader, KeyboardOpensButItsEndTestFailsWith54) {
   MemoryFileSystem files;
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   LogReader reader(files, openFiles);
   reader.open("KYBD:");
   try {
@@ -202,7 +202,7 @@ TEST(LogReader, CharacterDeviceReadsByteByByteAndKeepsTheLfAfterCr) {
   MemoryFileSystem files;
   files.characterDevices.insert("/dev/ttyS1");
   files.files["/dev/ttyS1"] = "A\r\nB\x1a";
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   LogReader reader(files, openFiles);
   reader.open("com2:");
   std::vector<std::string> lines;
@@ -228,7 +228,7 @@ TEST(LogReader, CharacterDeviceEndsWhenNothingWaitsOrAReadGivesNoByte) {
     files.characterDevices.insert("/dev/null");
     files.files["/dev/null"] = c.bytes;
     if (c.readyAtTheEnd) files.readyAtTheirEnd.insert("/dev/null");
-    input::OpenFileList openFiles(files);
+    io::OpenFileList openFiles(files);
     LogReader reader(files, openFiles);
     reader.open("/dev/null");
     std::vector<std::string> lines;

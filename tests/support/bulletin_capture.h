@@ -9,7 +9,7 @@
 #include "bulletin/bulletin_writer.h"
 #include "bulletin/line_translator.h"
 #include "config/bulletin_config.h"
-#include "input/open_file_list.h"
+#include "io/open_file_list.h"
 #include "memory_file_system.h"
 #include "run_fixture.h"
 
@@ -29,7 +29,7 @@ inline config::BulletinConfig sampleConfig(
 inline std::string translated(const std::vector<std::string>& lines,
                               const config::BulletinConfig& config = sampleConfig()) {
   MemoryFileSystem files;
-  input::OpenFileList openFiles(files);
+  io::OpenFileList openFiles(files);
   bulletin::BulletinWriter writer(files, openFiles);
   writer.openAppend("bulletin.bbs");
   bulletin::LineTranslator translator(config, writer);

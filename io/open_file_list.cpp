@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The parmoden developers
 // SPDX-License-Identifier: MIT
 
-#include "input/open_file_list.h"
+#include "io/open_file_list.h"
 
 #include <algorithm>
 
 #include "failure/os_error_map.h"
 
-namespace parmoden::input {
+namespace parmoden::io {
 
 // What is closed on the way out has nothing left to report to.
 void OpenFileList::closeQuietly(platform::Handle handle) {
@@ -52,4 +52,4 @@ void OpenFileList::remove(platform::Handle handle) {
   std::erase(newestFirst_, handle);
 }
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace parmoden::input {
+namespace parmoden::io {
 
 enum class ReservedDevice { None, Null, Keyboard, Screen, Console, Printer, SerialPort };
 
@@ -19,4 +19,4 @@ struct PreparedPath {
 // is refused as a bad file name.
 PreparedPath preparePath(const std::string& path);
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The parmoden developers
 // SPDX-License-Identifier: MIT
 
-#include "input/open_for_reading.h"
+#include "io/open_for_reading.h"
 
 #include "failure/os_error_map.h"
 
-namespace parmoden::input {
+namespace parmoden::io {
 
 OpenedFile openForReading(platform::FileReader& files, OpenFileList& openFiles,
                           const std::string& name) {
@@ -13,4 +13,4 @@ OpenedFile openForReading(platform::FileReader& files, OpenFileList& openFiles,
   return OpenedFile{handle, failure::valueOrRaise(files.describe(handle))};
 }
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io

@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The parmoden developers
 // SPDX-License-Identifier: MIT
 
-#include "input/file_pieces.h"
+#include "io/file_pieces.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "failure/os_error_map.h"
 
-namespace parmoden::input {
+namespace parmoden::io {
 namespace {
 
 constexpr std::uint64_t kUnknownPosition = UINT64_MAX;
@@ -50,4 +50,4 @@ void FilePieces::read(Piece& piece, std::uint64_t start) {
   piece.length = length;
 }
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io

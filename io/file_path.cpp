@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The parmoden developers
 // SPDX-License-Identifier: MIT
 
-#include "input/file_path.h"
+#include "io/file_path.h"
 
 #include <array>
 #include <string_view>
 
 #include "failure/run_error.h"
 
-namespace parmoden::input {
+namespace parmoden::io {
 namespace {
 
 struct DeviceName {
@@ -59,4 +59,4 @@ PreparedPath preparePath(const std::string& path) {
   return PreparedPath{path, ReservedDevice::None};
 }
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io

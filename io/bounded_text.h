@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace parmoden::input {
+namespace parmoden::io {
 
 inline constexpr std::size_t kMaxStringLength = 32750;
 
@@ -25,7 +25,7 @@ inline void refuseLongerThanAString(std::size_t length) {
 class BoundedText {
  public:
   static constexpr std::size_t kPieceSize = 256;
-  static constexpr std::size_t kMaxStringLength = input::kMaxStringLength;
+  static constexpr std::size_t kMaxStringLength = io::kMaxStringLength;
 
   void add(char byte) {
     text_.push_back(byte);
@@ -56,4 +56,4 @@ class BoundedText {
   std::string text_;
 };
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The parmoden developers
 // SPDX-License-Identifier: MIT
 
-#include "input/bounded_text.h"
+#include "io/bounded_text.h"
 
 #include "failure/run_error.h"
 
-namespace parmoden::input {
+namespace parmoden::io {
 
 void refuseTooLongString() {
   failure::raiseRunError(failure::error_number::kStringTooLong);
@@ -15,4 +15,4 @@ void BoundedText::refuse() {
   refuseTooLongString();
 }
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io

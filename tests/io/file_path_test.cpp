@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The parmoden developers
 // SPDX-License-Identifier: MIT
 
-#include "input/file_path.h"
+#include "io/file_path.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "failure/run_error.h"
 
-namespace parmoden::input {
+namespace parmoden::io {
 namespace {
 
 struct PathCase {
@@ -73,4 +73,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PathCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace parmoden::input
+}  // namespace parmoden::io

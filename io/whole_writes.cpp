@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The parmoden developers
 // SPDX-License-Identifier: MIT
 
-#include "input/whole_writes.h"
+#include "io/whole_writes.h"
 
 #include <algorithm>
 #include <memory>
 
 #include "failure/os_error_map.h"
 
-namespace parmoden::input {
+namespace parmoden::io {
 namespace {
 
 constexpr std::size_t kCopyPieceLength = 65536;
@@ -81,4 +81,4 @@ void replaceByRename(platform::FileSystem& files, const std::string& newName,
   }
 }
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io

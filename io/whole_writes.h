@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "input/open_file_list.h"
+#include "io/open_file_list.h"
 #include "platform/file_system.h"
 
-namespace parmoden::input {
+namespace parmoden::io {
 
 // Writes every byte, in as many writes as the system takes; a write that takes none is a full
 // disk (61). For the files a run writes whole, not for the bulletin's items, which are one write
@@ -44,4 +44,4 @@ void fillDurably(platform::FileSystem& files, OpenFileList& openFiles,
 void replaceByRename(platform::FileSystem& files, const std::string& newName,
                      const std::string& name, const std::function<void()>& writeNew);
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io

@@ -11,7 +11,7 @@
 
 #include "platform/file_system.h"
 
-namespace parmoden::input {
+namespace parmoden::io {
 
 // A disk file read in pieces of one length, each from an offset that is a multiple of it, of which
 // the two last used are held: memory stays the same however long the file is, and a walk back
@@ -63,4 +63,4 @@ class FilePieces {
   std::size_t lastUsed_ = 0;
 };
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io

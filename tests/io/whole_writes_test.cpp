@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The parmoden developers
 // SPDX-License-Identifier: MIT
 
-#include "input/whole_writes.h"
+#include "io/whole_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "failure/run_error.h"
 #include "memory_file_system.h"
 
-namespace parmoden::input {
+namespace parmoden::io {
 namespace {
 
 using testing::Call;
@@ -246,4 +246,4 @@ TEST(ReplaceByRename, AnyFailingCallLeavesTheOldFileAndRemovesTheNewName) {
 }
 
 }  // namespace
-}  // namespace parmoden::input
+}  // namespace parmoden::io

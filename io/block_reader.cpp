@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The parmoden developers
 // SPDX-License-Identifier: MIT
 
-#include "input/block_reader.h"
+#include "io/block_reader.h"
 
 #include "failure/os_error_map.h"
 
-namespace parmoden::input {
+namespace parmoden::io {
 
 BlockReader::BlockReader(platform::FileReader& files, platform::Handle handle,
                          platform::DeviceKind kind, std::size_t blockSize)
@@ -39,4 +39,4 @@ int BlockReader::refill() {
   return static_cast<unsigned char>(block_[0]);
 }
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io

@@ -4,7 +4,7 @@
 #pragma once
 
 // The bytes that structure the text files the run reads and writes.
-namespace parmoden::input {
+namespace parmoden::io {
 
 inline constexpr char kTab = 0x09;
 inline constexpr char kLineFeed = 0x0A;
@@ -15,4 +15,4 @@ inline constexpr char kSpace = 0x20;
 inline constexpr char kQuote = 0x22;
 inline constexpr char kComma = 0x2C;
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io

@@ -11,7 +11,7 @@
 
 #include "platform/file_system.h"
 
-namespace parmoden::input {
+namespace parmoden::io {
 
 // Reads a file through a block of 128 bytes with one byte of look-ahead. A disk file (or a disk) is
 // read with one seek to the block's absolute offset and one read per block; a pipe with the read
@@ -60,4 +60,4 @@ class BlockReader {
   std::size_t nextIndex_ = 0;
 };
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "input/open_file_list.h"
+#include "io/open_file_list.h"
 #include "platform/file_system.h"
 
-namespace parmoden::input {
+namespace parmoden::io {
 
 struct OpenedFile {
   platform::Handle handle;
@@ -20,4 +20,4 @@ struct OpenedFile {
 OpenedFile openForReading(platform::FileReader& files, OpenFileList& openFiles,
                           const std::string& name);
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io

@@ -7,7 +7,7 @@
 
 #include "platform/file_system.h"
 
-namespace parmoden::input {
+namespace parmoden::io {
 
 // The run's open files, newest first. Whatever is still listed when the list goes away is closed
 // quietly, as the operating system would at process exit.
@@ -38,4 +38,4 @@ class OpenFileList {
   std::vector<platform::Handle> newestFirst_;
 };
 
-}  // namespace parmoden::input
+}  // namespace parmoden::io
