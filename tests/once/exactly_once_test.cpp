@@ -306,6 +306,60 @@ TEST(ExactlyOnce, AJournalOfARunThatFinishedIsOnlyRemoved) {
   }
 }
 
+// The journal names its run's record by the record's whole path. Another configuration, run from a
+// directory of its own, finds the journal of a run that was cut off between its record's rename
+// and the journal's removal: it only removes it. Were the record looked for in the finder's own
+// directory, the finished run would be put back, and its lines, which its record counts as done,
+// lost for good.
+TEST(ExactlyOnce, AFinishedRunsJournalIsOnlyRemovedByARunFromAnotherDirectory) {
+  const std::string otherLog =
+      "Quillex Started at 12:00:00 on 03-15-96\r\n"
+      "Quillex Ended at 12:01:00 on 03-15-96\r\n";
+  const std::string otherLater = "Quillex Started at 18:00:00 on 03-15-96\r\n";
+  for (bool otherRanBefore : {false, true}) {
+    SCOPED_TRACE(otherRanBefore ? "the other configuration has a record" : "its first run");
+    MemoryFileSystem files;
+    files.directories.insert("/other");
+    placeFiles(files, kFirstRun);
+    files.files["/other/PARMODEN.CFG"] = configFileText("b.log", "/bbs/bulletin.bbs");
+    files.files["/other/b.log"] = otherLog;
+    std::string expected = kOldBulletin;
+    auto runFrom = [&](const std::string& directory, const std::string& newLines) {
+      files.currentDirectoryPath = directory;
+      EXPECT_EQ(runOn(files).exitStatus, 0);
+      files.currentDirectoryPath = std::string(MemoryFileSystem::kHome);
+      expected = appended(newLines, expected);
+      EXPECT_EQ(files.files["bulletin.bbs"], expected);
+    };
+    runFrom(std::string(MemoryFileSystem::kHome), kFirstRun);
+    if (otherRanBefore) {
+      runFrom("/other", otherLog);
+      files.files["/other/b.log"] += otherLater;
+    }
+
+    files.files["toss.log"] += kSecondRun;
+    MemoryFileSystem reference;
+    reference.files = files.files;
+    ASSERT_EQ(runOn(reference).exitStatus, 0);
+    for (std::size_t i = 0; i < reference.calls.size(); ++i) {
+      if (reference.calls[i].kind == CallKind::Rename &&
+          reference.calls[i].path == once::kNewRecordName)
+        files.injected = MemoryFileSystem::InjectedFault{files.callCount + i + 2, Fault::Kill, 0};
+    }
+    ASSERT_TRUE(files.injected);
+    EXPECT_THROW(runOn(files), MemoryFileSystem::Killed);
+    files.killed = false;
+    files.injected.reset();
+    ASSERT_TRUE(files.files.contains(kJournal));
+    expected = appended(kSecondRun, expected);
+    ASSERT_EQ(files.files["bulletin.bbs"], expected);
+
+    runFrom("/other", otherRanBefore ? otherLater : otherLog);
+    EXPECT_FALSE(files.files.contains(kJournal));
+    runFrom(std::string(MemoryFileSystem::kHome), "");
+  }
+}
+
 // Two configurations share the bulletin. A's run is killed mid-run; then B's run with --keep-runs
 // must not rename a new file over the bulletin that holds A's half lines: with --exactly-once it
 // puts them back first, without it the trim is refused. A's next run then appends its lines once.
