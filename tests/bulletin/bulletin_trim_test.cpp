@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -208,37 +209,75 @@ TEST(KeepRuns, TheBulletinKeepsItsHeaderAndItsLastRunsByteForByte) {
   }
 }
 
-// The new file takes the bulletin's owner and permissions, and goes beside the file the
-// bulletin's name leads to.
-TEST(KeepRuns, TheNewBulletinIsMadeLikeTheOldOneDurableAndThenRenamedOverIt) {
-  MemoryFileSystem files;
-  placeFiles(files, kHeader + kRunInSampleColours + kRunInOtherColours);
-  ASSERT_EQ(runOn(files, optionsOf(false, 1)).exitStatus, 0);
-  std::vector<std::string> trimCalls;
-  bool inTrim = false;
-  for (const Call& call : files.calls) {
-    inTrim = inTrim || call.kind == CallKind::FileBehind;
-    if (inTrim && call.kind != CallKind::Read && call.kind != CallKind::Write)
-      trimCalls.push_back(nameOf(call.kind) + " " + call.path + " " + call.file + " " + call.bytes);
+// What the bulletin's name leads to after each call of a run, each content once, in turn.
+std::vector<std::string> namesContents(MemoryFileSystem& files, run::RunOptions options) {
+  std::vector<std::string> held;
+  files.afterEachCall = [&](const Call&) {
+    auto found = files.files.find("bulletin.bbs");
+    std::string now = found == files.files.end() ? "(no file)" : found->second;
+    if (held.empty() || held.back() != now) held.push_back(now);
+  };
+  EXPECT_EQ(runOn(files, options).exitStatus, 0);
+  files.afterEachCall = nullptr;
+  return held;
+}
+
+// The bulletin's name leads to the run's bulletin, old runs and all, until one call puts the
+// trimmed one under it whole; the new file is made beside it like it, with its owner, group and
+// permissions, which the file system copies from the model. The same where copies between files
+// are refused. That the new file is durable before it takes the name is the crash-point test's to
+// show.
+TEST(KeepRuns, TheBulletinsNameLeadsToTheOldFileUntilTheWholeNewOneTakesIt) {
+  for (auto [exactlyOnce, copyRefused] : {std::pair{false, false}, std::pair{true, false},
+                                          std::pair{false, true}, std::pair{true, true}}) {
+    SCOPED_TRACE(std::string(exactlyOnce ? "with" : "without") + " --exactly-once" +
+                 (copyRefused ? ", copies refused" : ""));
+    const std::string old = kHeader + kRunInSampleColours + kRunInOtherColours;
+    MemoryFileSystem untrimmed;
+    placeFiles(untrimmed, old);
+    ASSERT_EQ(runOn(untrimmed, optionsOf(exactlyOnce)).exitStatus, 0);
+    const std::string withTheRun = untrimmed.files["bulletin.bbs"];
+
+    MemoryFileSystem files;
+    placeFiles(files, old);
+    if (copyRefused) files.refusedKind = CallKind::CopyRange;
+    const std::vector<std::string> held = namesContents(files, optionsOf(exactlyOnce, 1));
+    auto lines = std::find(held.begin(), held.end(), withTheRun);
+    ASSERT_NE(lines, held.end());
+    EXPECT_EQ(std::vector<std::string>(lines, held.end()),
+              (std::vector<std::string>{withTheRun, kHeader + newRun()}));
+    std::vector<std::string> created;
+    for (const Call& call : files.calls) {
+      if (call.kind == CallKind::CreateLike) created.push_back(call.path + " like " + call.file);
+    }
+    EXPECT_EQ(created, std::vector<std::string>{kNewFile + " like bulletin.bbs"});
+    EXPECT_FALSE(files.files.contains(kNewFile));
+    EXPECT_EQ(files.openHandleCount(), 0u);
   }
-  EXPECT_EQ(trimCalls, (std::vector<std::string>{
-                           "fileBehind bulletin.bbs  ",
-                           "pathLeadsTo bulletin.bbs  ",
-                           "remove " + kNewFile + "  ",
-                           "seek  bulletin.bbs ",
-                           "seek  bulletin.bbs ",
-                           // No journal of a run that was cut off waits.
-                           "openStateFile bulletin.bbs-journal  ",
-                           "createLike " + kNewFile + " bulletin.bbs ",
-                           "copyRange bulletin.bbs " + kNewFile + " " + kHeader,
-                           "copyRange bulletin.bbs " + kNewFile + " " + newRun(),
-                           "sync  " + kNewFile + " ",
-                           "close  " + kNewFile + " ",
-                           "syncDirectory bulletin.bbs  ",
-                           "rename " + kNewFile + "  bulletin.bbs",
-                           "close  bulletin.bbs" + std::string(MemoryFileSystem::kRemoved) + " ",
-                           "close  toss.log ",
-                       }));
+}
+
+// A new file that a kill left behind is never read: the trim that drops runs removes it and writes
+// its own, and one with nothing to drop leaves the bulletin as the run left it.
+TEST(KeepRuns, ANewFileThatAKillLeftBehindIsNeverRead) {
+  const std::string old = kHeader + kRunInSampleColours + kRunInOtherColours;
+  for (std::size_t runsKept : {1u, 3u}) {
+    SCOPED_TRACE("keeping " + std::to_string(runsKept));
+    MemoryFileSystem files;
+    placeFiles(files, old);
+    files.files[kNewFile] = kRunByHand;
+    EXPECT_EQ(runOn(files, optionsOf(false, runsKept)).exitStatus, 0);
+    EXPECT_EQ(files.files["bulletin.bbs"], runsKept == 1 ? kHeader + newRun() : old + newRun());
+    if (runsKept == 1) {
+      EXPECT_FALSE(files.files.contains(kNewFile));
+    }
+    for (const Call& call : files.calls) {
+      bool opens = call.kind == CallKind::OpenForReading || call.kind == CallKind::OpenForUpdate ||
+                   call.kind == CallKind::OpenStateFile;
+      EXPECT_FALSE((opens && call.path == kNewFile) ||
+                   (call.kind == CallKind::Read && call.file == kNewFile))
+          << nameOf(call.kind);
+    }
+  }
 }
 
 // A reader that opened the bulletin before the trim reads the whole old file to its end; one that
@@ -317,7 +356,8 @@ struct Sweep {
   std::map<std::string, std::string> before;
   MemoryFileSystem withOption;  // the run under --keep-runs 1
   MemoryFileSystem without;     // the same run without it
-  // The 1-based numbers of the trim's first call, of its rename and of its last call.
+  // The 1-based numbers of the trim's first call, of the one that puts the new bulletin under the
+  // bulletin's name and of its last call.
   std::size_t trimStart = 0;
   std::size_t renameCall = 0;
   std::size_t trimEnd = 0;
@@ -334,31 +374,42 @@ std::string callKey(const Call& call) {
          (holdsRunNumber ? std::string() : call.bytes);
 }
 
+// The trim's calls are those that the run makes besides the calls of the same run without the
+// option, which it makes before and after them; the call that puts the trimmed bulletin under the
+// bulletin's name is the one after which the name leads to it.
 void prepareSweep(Sweep& sweep, bool exactlyOnce, bool copyRefused) {
   sweep.copyRefused = copyRefused;
-  if (copyRefused) sweep.withOption.refusedKind = CallKind::CopyRange;
-  placeFiles(sweep.withOption, kSweepBulletin);
-  sweep.before = sweep.withOption.files;
+  MemoryFileSystem& files = sweep.withOption;
+  if (copyRefused) files.refusedKind = CallKind::CopyRange;
+  placeFiles(files, kSweepBulletin);
+  sweep.before = files.files;
   sweep.without.files = sweep.before;
-  ASSERT_EQ(runOn(sweep.withOption, optionsOf(exactlyOnce, 1)).exitStatus, 0);
+  files.afterEachCall = [&](const Call&) {
+    auto bulletin = files.files.find("bulletin.bbs");
+    if (sweep.renameCall == 0 && bulletin != files.files.end() &&
+        bulletin->second == kHeader + newRun())
+      sweep.renameCall = files.callCount;
+  };
+  ASSERT_EQ(runOn(files, optionsOf(exactlyOnce, 1)).exitStatus, 0);
+  files.afterEachCall = nullptr;
   ASSERT_EQ(runOn(sweep.without, optionsOf(exactlyOnce)).exitStatus, 0);
-  const std::vector<Call>& calls = sweep.withOption.calls;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].kind == CallKind::FileBehind) sweep.trimStart = i + 1;
-    if (calls[i].kind == CallKind::Rename && calls[i].path == kNewFile) sweep.renameCall = i + 1;
-  }
-  // The rename is the trim's last call.
-  sweep.trimEnd = sweep.renameCall;
-  ASSERT_NE(sweep.trimStart, 0u);
-  ASSERT_NE(sweep.renameCall, 0u);
-  // The run without the option makes the same calls, less the trim's.
   std::vector<std::string> withOption;
   std::vector<std::string> without;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (i + 1 < sweep.trimStart || i + 1 > sweep.trimEnd) withOption.push_back(callKey(calls[i]));
-  }
+  for (const Call& call : files.calls) withOption.push_back(callKey(call));
   for (const Call& call : sweep.without.calls) without.push_back(callKey(call));
-  EXPECT_EQ(withOption, without);
+  ASSERT_GT(withOption.size(), without.size());
+  auto [firstOwn, firstShared] =
+      std::mismatch(withOption.begin(), withOption.end(), without.begin(), without.end());
+  auto [lastOwn, lastShared] =
+      std::mismatch(withOption.rbegin(), withOption.rend(), without.rbegin(), without.rend());
+  sweep.trimStart = static_cast<std::size_t>(firstOwn - withOption.begin()) + 1;
+  sweep.trimEnd = static_cast<std::size_t>(withOption.rend() - lastOwn);
+  // The run without the option makes the same calls, less the trim's.
+  EXPECT_EQ((firstShared - without.begin()) + (lastShared - without.rbegin()),
+            static_cast<std::ptrdiff_t>(without.size()));
+  ASSERT_LT(sweep.trimStart, sweep.trimEnd);
+  ASSERT_GE(sweep.renameCall, sweep.trimStart);
+  ASSERT_LE(sweep.renameCall, sweep.trimEnd);
 }
 
 std::optional<once::LogRecord> recordIn(MemoryFileSystem& files) {

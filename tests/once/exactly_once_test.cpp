@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -76,6 +77,31 @@ std::optional<once::LogRecord> recordIn(MemoryFileSystem& files) {
   return record;
 }
 
+// The files after a good run over kFirstRun: its lines appended, its record written.
+MemoryFileSystem afterAGoodFirstRun() {
+  MemoryFileSystem files;
+  placeFiles(files, kFirstRun);
+  EXPECT_EQ(runOn(files).exitStatus, 0);
+  return files;
+}
+
+// Kills a run under the option over the files right after the last call that `picked` picks among
+// those the same run makes uncut.
+void killRightAfter(MemoryFileSystem& files, const std::function<bool(const Call&)>& picked) {
+  MemoryFileSystem reference = files;
+  reference.calls.clear();
+  reference.callCount = 0;
+  ASSERT_EQ(runOn(reference).exitStatus, 0);
+  for (std::size_t i = 0; i < reference.calls.size(); ++i) {
+    if (picked(reference.calls[i]))
+      files.injected = MemoryFileSystem::InjectedFault{files.callCount + i + 2, Fault::Kill, 0};
+  }
+  ASSERT_TRUE(files.injected);
+  EXPECT_THROW(runOn(files), MemoryFileSystem::Killed);
+  files.killed = false;
+  files.injected.reset();
+}
+
 TEST(ExactlyOnceFiles, AFileCutShortIsNeverTakenForAWholeOne) {
   const std::string record = once::formatRecord({{1, 2}, 300, 128, 77, 64, 88, 99});
   const std::string journal = once::formatJournal({{1, 3},
@@ -134,9 +160,7 @@ TEST(ExactlyOnce, ALogThatGrewGivesOnlyItsNewLinesAndAnotherLogIsReadWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem files;
-    placeFiles(files, kFirstRun);
-    ASSERT_EQ(runOn(files).exitStatus, 0);
+    MemoryFileSystem files = afterAGoodFirstRun();
     const std::string afterFirst = files.files["bulletin.bbs"];
     ASSERT_EQ(afterFirst, appended(kFirstRun));
     c.change(files);
@@ -166,9 +190,7 @@ TEST(ExactlyOnce, ALogFoundChangedWithNoLinesIsRecordedAndAnUnchangedOneIsNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem files;
-    placeFiles(files, kFirstRun);
-    ASSERT_EQ(runOn(files).exitStatus, 0);
+    MemoryFileSystem files = afterAGoodFirstRun();
     const std::string afterFirst = files.files["bulletin.bbs"];
     files.calls.clear();
     ASSERT_EQ(runOn(files).exitStatus, 0);
@@ -242,9 +264,7 @@ TEST(ExactlyOnce, AnLfThatFollowsTheLastRunsFinalCrBelongsToThatLine) {
 }
 
 TEST(ExactlyOnce, RunsOfAnotherConfigurationKeepTheirOwnRecord) {
-  MemoryFileSystem files;
-  placeFiles(files, kFirstRun);
-  ASSERT_EQ(runOn(files).exitStatus, 0);
+  MemoryFileSystem files = afterAGoodFirstRun();
   std::optional<once::LogRecord> mine = recordIn(files);
   files.files["toss.log"] += kSecondRun;
   // Another configuration, in a directory of its own, feeds the same bulletin from another log.
@@ -286,9 +306,7 @@ TEST(ExactlyOnce, TheNextRunPutsBackWhatAKilledRunAppendedBeforeItAppends) {
 TEST(ExactlyOnce, AJournalOfARunThatFinishedIsOnlyRemoved) {
   for (bool replacedSince : {false, true}) {
     SCOPED_TRACE(replacedSince ? "the bulletin replaced since" : "the same bulletin");
-    MemoryFileSystem files;
-    placeFiles(files, kFirstRun);
-    ASSERT_EQ(runOn(files).exitStatus, 0);
+    MemoryFileSystem files = afterAGoodFirstRun();
     const std::string afterFirst = files.files["bulletin.bbs"];
     std::optional<once::LogRecord> record = once::parseRecord(files.files[once::kRecordName]);
     ASSERT_TRUE(record);
@@ -303,6 +321,49 @@ TEST(ExactlyOnce, AJournalOfARunThatFinishedIsOnlyRemoved) {
     ASSERT_EQ(runOn(files).exitStatus, 0);
     EXPECT_EQ(files.files["bulletin.bbs"], afterFirst);
     EXPECT_FALSE(files.files.contains(kJournal));
+  }
+}
+
+// The journal names its run's record by the record's whole path. Another configuration, run from a
+// directory of its own, finds the journal of a run that was cut off between its record's rename
+// and the journal's removal: it only removes it. Were the record looked for in the finder's own
+// directory, the finished run would be put back, and its lines, which its record counts as done,
+// lost for good.
+TEST(ExactlyOnce, AFinishedRunsJournalIsOnlyRemovedByARunFromAnotherDirectory) {
+  const std::string otherLog =
+      "Quillex Started at 12:00:00 on 03-15-96\r\n"
+      "Quillex Ended at 12:01:00 on 03-15-96\r\n";
+  const std::string otherLater = "Quillex Started at 18:00:00 on 03-15-96\r\n";
+  for (bool otherRanBefore : {false, true}) {
+    SCOPED_TRACE(otherRanBefore ? "the other configuration has a record" : "its first run");
+    MemoryFileSystem files = afterAGoodFirstRun();
+    files.directories.insert("/other");
+    files.files["/other/PARMODEN.CFG"] = configFileText("b.log", "/bbs/bulletin.bbs");
+    files.files["/other/b.log"] = otherLog;
+    std::string expected = appended(kFirstRun);
+    auto runFrom = [&](const std::string& directory, const std::string& newLines) {
+      files.currentDirectoryPath = directory;
+      EXPECT_EQ(runOn(files).exitStatus, 0);
+      files.currentDirectoryPath = std::string(MemoryFileSystem::kHome);
+      expected = appended(newLines, expected);
+      EXPECT_EQ(files.files["bulletin.bbs"], expected);
+    };
+    if (otherRanBefore) {
+      runFrom("/other", otherLog);
+      files.files["/other/b.log"] += otherLater;
+    }
+
+    files.files["toss.log"] += kSecondRun;
+    killRightAfter(files, [](const Call& call) {
+      return call.kind == CallKind::Rename && call.path == once::kNewRecordName;
+    });
+    ASSERT_TRUE(files.files.contains(kJournal));
+    expected = appended(kSecondRun, expected);
+    ASSERT_EQ(files.files["bulletin.bbs"], expected);
+
+    runFrom("/other", otherRanBefore ? otherLater : otherLog);
+    EXPECT_FALSE(files.files.contains(kJournal));
+    runFrom(std::string(MemoryFileSystem::kHome), "");
   }
 }
 
@@ -325,24 +386,13 @@ TEST(ExactlyOnce, ATrimOfAnotherConfigurationNeverTakesAKilledRunsHalfLines) {
       "Quillex Ended at 12:01:00 on 03-15-96\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem files;
-    placeFiles(files, kFirstRun);
-    ASSERT_EQ(runOn(files).exitStatus, 0);
+    MemoryFileSystem files = afterAGoodFirstRun();
     files.files["toss.log"] += kSecondRun;
-    MemoryFileSystem reference;
-    reference.files = files.files;
-    reference.calls.clear();
-    ASSERT_EQ(runOn(reference).exitStatus, 0);
     // Killed at the call after its last write to the bulletin: the option writes its lines in
     // bulk, so that is where the bulletin holds them all and nothing counts them as done.
-    for (std::size_t i = 0; i < reference.calls.size(); ++i) {
-      if (reference.calls[i].kind == CallKind::Write && reference.calls[i].file == "bulletin.bbs")
-        files.injected = MemoryFileSystem::InjectedFault{files.callCount + i + 2, Fault::Kill, 0};
-    }
-    ASSERT_TRUE(files.injected);
-    EXPECT_THROW(runOn(files), MemoryFileSystem::Killed);
-    files.killed = false;
-    files.injected.reset();
+    killRightAfter(files, [](const Call& call) {
+      return call.kind == CallKind::Write && call.file == "bulletin.bbs";
+    });
     ASSERT_TRUE(files.files.contains(kJournal));
     ASSERT_NE(files.files["bulletin.bbs"].find("06:00:01"), std::string::npos);
 
@@ -404,9 +454,7 @@ TEST(ExactlyOnce, ARecordOrJournalThatCannotBeTrustedStopsTheRunBeforeAnythingCh
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem files;
-    placeFiles(files, kFirstRun);
-    ASSERT_EQ(runOn(files).exitStatus, 0);
+    MemoryFileSystem files = afterAGoodFirstRun();
     files.files["toss.log"] += kSecondRun;
     files.files[c.file] = c.bytes;
     if (c.namedPipe) files.pipes.insert(c.file);

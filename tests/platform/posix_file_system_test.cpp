@@ -152,11 +152,6 @@ TEST(PosixFileSystem, CopiesARangeAndLeavesTheSourcesPosition) {
   for (Handle handle : {from, readOnly, full.value}) EXPECT_TRUE(files.close(handle).ok());
 }
 
-// The README promises a sysop this bound; a run over a log of gigabytes ends well within it.
-TEST(PosixFileSystem, TheLockIsWaitedForFiveMinutes) {
-  EXPECT_EQ(PosixFileSystem::kLockWait, std::chrono::minutes(5));
-}
-
 TEST(PosixFileSystem, LockWaitsForTheRunHoldingItAndGivesUpAfterItsBound) {
   TemporaryDirectory dir;
   writeFile(dir / "b.bbs", "");
@@ -192,6 +187,32 @@ class RecordingLockWaits final : public LockWaitObserver {
   void lockWaitBegins() override { told.push_back("begins"); }
   void lockWaitEnds() override { told.push_back("ends"); }
 };
+
+// The README promises a sysop five minutes, far more than a run over a log of gigabytes takes:
+// the file systems that a run and --check build start a wait that ends so long after their first
+// lock, and every lock of that wait keeps to it.
+TEST(PosixFileSystem, AWaitByTheDefaultBoundEndsFiveMinutesAfterItsFirstLock) {
+  TemporaryDirectory dir;
+  writeFile(dir / "b.bbs", "");
+  RecordingLockWaits waits;
+  PosixFileSystem toldOfWaits(waits);
+  PosixFileSystem untold;
+  for (PosixFileSystem* files : {&toldOfWaits, &untold}) {
+    Handle wanted = files->openForUpdate((dir / "b.bbs").string()).value;
+    LockWait wait;
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(files->lockForAppending(wanted, wait).ok());
+    const auto after = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait.deadline);
+    EXPECT_GE(*wait.deadline, before + std::chrono::minutes(5));
+    EXPECT_LE(*wait.deadline, after + std::chrono::minutes(5));
+    const auto deadline = wait.deadline;
+    EXPECT_TRUE(files->lockForAppending(wanted, wait).ok());
+    EXPECT_EQ(wait.deadline, deadline);
+    EXPECT_TRUE(files->close(wanted).ok());
+  }
+  EXPECT_TRUE(waits.told.empty());
+}
 
 struct OtherLockCase {
   const char* name;

@@ -5,9 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "memory_file_system.h"
+#include "platform/posix_file_system.h"
 #include "run/run_summary.h"
 #include "run_fixture.h"
 
@@ -150,6 +159,83 @@ TEST(RunDriver, BulletinInMissingDirectoryFailsWith76AndTheLogIsClosed) {
   EXPECT_EQ(outcome.reports, std::vector<std::string>{"Error 76 at pgm-ctr: 575"});
   EXPECT_EQ(outcome.exitStatus, 76);
   EXPECT_EQ(files.openHandleCount(), 0u);
+}
+
+// A directory of files on the disk, the run's current directory while it lives.
+class DiskDirectory {
+ public:
+  DiskDirectory()
+      : path_(std::filesystem::temp_directory_path() /
+              ("parmoden-run-" + std::to_string(std::random_device()()))),
+        previous_(std::filesystem::current_path()) {
+    std::filesystem::create_directory(path_);
+    std::filesystem::current_path(path_);
+  }
+  DiskDirectory(const DiskDirectory&) = delete;
+  DiskDirectory& operator=(const DiskDirectory&) = delete;
+  ~DiskDirectory() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(path_);
+  }
+
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream file(path_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+class RecordingLockWaits final : public platform::LockWaitObserver {
+ public:
+  std::vector<std::string> told;
+
+  void lockWaitBegins() override { told.push_back("begins"); }
+  void lockWaitEnds() override { told.push_back("ends"); }
+};
+
+// Another run holds the bulletin for longer than the file system's bound: the run waits that long,
+// says so on the screen, then stops with 70 at 575 and writes nothing, with or without the option
+// that writes a journal and a record.
+TEST(RunDriver, ARunThatCannotGetTheBulletinWithinTheBoundStopsWith70At575) {
+  using namespace std::chrono_literals;
+  for (bool exactlyOnce : {false, true}) {
+    SCOPED_TRACE(exactlyOnce ? "with --exactly-once" : "without options");
+    DiskDirectory dir;
+    dir.write("PARMODEN.CFG", configFileText("toss.log", "bulletin.bbs"));
+    dir.write("toss.log", "*\r\nNetmail\r\n");
+    dir.write("bulletin.bbs", "Old news\r\n");
+    const std::vector<std::string> names = dir.names();
+    platform::PosixFileSystem holder;
+    platform::Handle held = holder.openForUpdate("bulletin.bbs").value;
+    platform::LockWait holding;
+    ASSERT_TRUE(holder.lockForAppending(held, holding).ok());
+
+    RecordingLockWaits waits;
+    platform::PosixFileSystem files(waits, 300ms);
+    RecordingConsole console;
+    const auto start = std::chrono::steady_clock::now();
+    const int status = runProgram(files, console, RunOptions{.exactlyOnce = exactlyOnce});
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_EQ(status, 70);
+    EXPECT_EQ(console.reports, std::vector<std::string>{"Error 70 at pgm-ctr: 575"});
+    EXPECT_EQ(waits.told, (std::vector<std::string>{"begins", "ends"}));
+    EXPECT_EQ(dir.read("bulletin.bbs"), "Old news\r\n");
+    EXPECT_EQ(dir.names(), names);
+    EXPECT_TRUE(holder.close(held).ok());
+  }
 }
 
 struct VerboseCase {

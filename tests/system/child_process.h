@@ -37,6 +37,10 @@ class TemporaryDirectory {
   std::filesystem::path path_;
 };
 
+// "shared" in the directory, one that every user may write to, as /tmp is, where each keeps the
+// files it made (the sticky bit).
+std::filesystem::path sharedDirectoryIn(const TemporaryDirectory& top);
+
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 // Everything a descriptor gives until its end.

@@ -260,9 +260,7 @@ TEST(ExactlyOnceCheck, TellsWhereTheNextRunStartsAndWhetherARunWaitsToBeTakenBac
 TEST(ExactlyOnceNeighbours, AJournalAnotherUserLeftInASharedDirectoryIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to leave a file as another user";
   TemporaryDirectory dir;
-  const fs::path shared = dir / "shared";
-  fs::create_directory(shared);
-  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  const fs::path shared = sharedDirectoryIn(dir);
   writeFile(dir / "PARMODEN.CFG", configNaming("toss.log", (shared / "bulletin.bbs").string()));
   writeFile(dir / "toss.log", longLog(5));
   writeFile(shared / "bulletin.bbs", kOldBulletin);
@@ -327,9 +325,7 @@ TEST(ExactlyOnceNeighbours, ANamedPipeUnderANewNameIsRemovedUnopened) {
 TEST(ExactlyOnceNeighbours, ARecordAnotherUserLeftInASharedDirectoryIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to leave a file as another user";
   TemporaryDirectory top;
-  const fs::path dir = top / "shared";
-  fs::create_directory(dir);
-  fs::permissions(dir, fs::perms::all | fs::perms::sticky_bit);
+  const fs::path dir = sharedDirectoryIn(top);
   writeFile(dir / "PARMODEN.CFG", kExampleConfig);
   writeFile(dir / "toss.log", longLog(5));
   writeFile(dir / "bulletin.bbs", kOldBulletin);

@@ -144,8 +144,7 @@ TEST_P(PlantedInASharedDirectory, IsNotUsedAsRootOrAsAnOrdinaryUser) {
                                     fs::perms::group_exec | fs::perms::others_read |
                                     fs::perms::others_exec);
     ASSERT_EQ(::chown(dir.path().c_str(), runner, runner), 0);
-    fs::create_directory(dir / "shared");
-    fs::permissions(dir / "shared", fs::perms::all | fs::perms::sticky_bit);
+    sharedDirectoryIn(dir);
     writeFile(dir / "private.txt", kPrivateText);
     ASSERT_EQ(::chmod((dir / "private.txt").c_str(), 0600), 0);
     ASSERT_EQ(::chown((dir / "private.txt").c_str(), runner, runner), 0);

@@ -252,9 +252,7 @@ TEST(KeepRunsSystem, ANewFileAnotherUserLeftInASharedDirectoryIsNeverUsed) {
   TemporaryDirectory dir;
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-  const fs::path shared = dir / "shared";
-  fs::create_directory(shared);
-  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  const fs::path shared = sharedDirectoryIn(dir);
   const std::string old = kHeader + appended(mailRun(1) + mailRun(2));
   writeFile(shared / "bulletin.bbs", old);
   ASSERT_EQ(::chown((shared / "bulletin.bbs").c_str(), kOrdinaryUser, kOrdinaryUser), 0);
