@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iomanip>
+#include <set>
 #include <sstream>
+#include <string_view>
 
 #include "check/error_meaning.h"
 #include "check/visible_bytes.h"
