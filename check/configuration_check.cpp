@@ -173,26 +173,15 @@ void readFirstLine(run::RunSteps& steps, platform::DryRunFileSystem& dryRun, Che
   }
 }
 
-// What the run's step behind the bulletin's opening would find, without its changes: the journal
-// it would take back first, then where it would start in the log.
-void findJournal(run::RunSteps& steps, ExactlyOnceFinding& finding) {
-  failure::atStep(failure::position::kResumeLog,
-                  [&] { finding.journal = steps.exactlyOnce().findJournal(steps.bulletin()); });
-}
-
-void findResumePoint(run::RunSteps& steps, ExactlyOnceFinding& finding) {
-  failure::atStep(failure::position::kResumeLog, [&] {
-    finding.resumePoint = steps.exactlyOnce().findResumePoint(steps.logReader());
-  });
-}
-
+// The run's step behind the bulletin's opening, looked at without its changes.
 ExactlyOnceFinding findExactlyOnce(run::RunSteps& steps, platform::DryRunFileSystem& dryRun,
                                    CheckReport& report, bool logOpened) {
   ExactlyOnceFinding finding;
-  finding.journalName = steps.bulletin().name() + std::string(once::kJournalSuffix);
-  finding.journalFailure = attempt(report, dryRun, [&] { findJournal(steps, finding); });
+  finding.journalName = once::journalNameOf(steps.bulletin());
+  finding.journalFailure = attempt(report, dryRun, [&] { finding.journal = steps.findJournal(); });
   if (!logOpened) return finding;
-  finding.recordFailure = attempt(report, dryRun, [&] { findResumePoint(steps, finding); });
+  finding.recordFailure =
+      attempt(report, dryRun, [&] { finding.resumePoint = steps.findResumePoint(); });
   return finding;
 }
 
@@ -233,7 +222,7 @@ LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, CheckReport& repor
     steps.openBulletin(config.bulletinPath);
     // The run's own first step under the option: a cut-off run is put back, in memory.
     if (options.exactlyOnce) steps.resumeLog();
-    later.journalName = steps.bulletin().name() + std::string(once::kJournalSuffix);
+    later.journalName = once::journalNameOf(steps.bulletin());
     later.recordPath = dryRun.workingDirectory().value + "/" + once::kRecordName;
     later.newBulletinName = steps.bulletin().name() + std::string(bulletin::kNewBulletinSuffix);
     later.lines = attempt(report, dryRun, [&] { steps.translateLog(config); });
