@@ -12,11 +12,13 @@
 #include <string_view>
 
 #include "check/error_meaning.h"
+#include "check/number_text.h"
 #include "check/visible_bytes.h"
 #include "check/wrapped_text.h"
 #include "failure/failure_report.h"
 #include "failure/os_error_map.h"
 #include "failure/program_positions.h"
+#include "input/bounded_text.h"
 #include "input/control_bytes.h"
 #include "input/file_path.h"
 #include "platform/dry_run_file_system.h"
@@ -26,6 +28,10 @@ namespace parmoden::check {
 namespace {
 
 constexpr int kFieldNameWidth = 22;
+
+std::string longestStringText() {
+  return withThousandsSeparators(input::kMaxStringLength) + " bytes";
+}
 
 void addWarningInItsPlace(std::vector<Warning>& warnings, Warning warning) {
   auto place = std::upper_bound(warnings.begin(), warnings.end(), warning,
@@ -39,7 +45,7 @@ std::string meaningOf(const failure::RunError& error) {
   if (error.cause().systemError == ENAMETOOLONG)
     return "the name is too long: a name in a path may have at most 255 bytes, and a whole path "
            "at most 4,095";
-  return std::string(errorMeaning(error.errorNumber()));
+  return errorMeaning(error.errorNumber());
 }
 
 StepFailure stepFailureOf(const failure::RunError& error, const std::string& holder = {}) {
@@ -110,8 +116,9 @@ void setAsideNamedPipe(CheckReport& report) {
       report.warnings,
       {WarningKind::ConfigIsANamedPipe,
        std::string(config::kConfigFileName) +
-           " is a named pipe, which a check does not open: a run waits in its opening (at 265), "
-           "with no time limit, until a program opens the pipe to write into it, and reads the "
+           " is a named pipe, which a check does not open: a run waits in its opening (at " +
+           std::to_string(failure::position::kOpenConfig) +
+           "), with no time limit, until a program opens the pipe to write into it, and reads the "
            "fifteen values from what that program writes; make " +
            config::kConfigFileName + " a plain file with CR LF line ends"});
 }
@@ -141,8 +148,10 @@ void warnAboutLogLineEnds(const std::string& firstLine, bool endedByCarriageRetu
         {WarningKind::LogLineFeedLineEnds,
          "the log's first line holds " + std::to_string(lineFeeds) +
              " LF byte(s) without a CR: only a CR ends a log line, so a log with LF line ends "
-             "gives one bulletin row for the whole log, and a run stops with Error 15 at 629 once "
-             "that is longer than 32,750 bytes; have the log written with CR LF line ends"});
+             "gives one bulletin row for the whole log, and a run stops with Error " +
+             std::to_string(failure::error_number::kStringTooLong) + " at " +
+             std::to_string(failure::position::kReadLine) + " once that is longer than " +
+             longestStringText() + "; have the log written with CR LF line ends"});
   } else if (!endedByCarriageReturn) {
     warnings.push_back({WarningKind::LogWithoutLineEnd,
                         "the log has no line end at all: a run gives it one bulletin row; "
@@ -153,10 +162,11 @@ void warnAboutLogLineEnds(const std::string& firstLine, bool endedByCarriageRetu
 // The check never opens a pipe, so it cannot meet the wait that a run's opening of one makes.
 void warnAboutNamedPipe(std::vector<Warning>& warnings) {
   warnings.push_back({WarningKind::LogIsANamedPipe,
-                      "the log is a named pipe: a run waits in its opening (at 551), with no time "
-                      "limit, until a program opens the pipe to write the log, and reads it until "
-                      "that program closes it; see that the mail program writes to it when "
-                      "parmoden runs"});
+                      "the log is a named pipe: a run waits in its opening (at " +
+                          std::to_string(failure::position::kOpenLog) +
+                          "), with no time limit, until a program opens the pipe to write the log, "
+                          "and reads it until that program closes it; see that the mail program "
+                          "writes to it when parmoden runs"});
 }
 
 bool isNamedPipe(const log::LogReader& log) {
@@ -290,7 +300,7 @@ bool configFileMissing(const failure::RunError& error) {
 }
 
 std::string errorText(int errorNumber) {
-  return "Error " + std::to_string(errorNumber) + ": " + std::string(errorMeaning(errorNumber));
+  return "Error " + std::to_string(errorNumber) + ": " + errorMeaning(errorNumber);
 }
 
 std::string failureText(const StepFailure& failure) {
@@ -335,7 +345,8 @@ void printConfigFailure(const CheckReport& report, std::ostream& out) {
       out << "Nothing is left to read where " << valueName(report.valuesRead)
           << ", should begin.\n";
     } else if (error.errorNumber() == failure::error_number::kStringTooLong) {
-      out << "The " << valueName(report.valuesRead) << ", is longer than 32,750 bytes.\n";
+      out << "The " << valueName(report.valuesRead) << ", is longer than " << longestStringText()
+          << ".\n";
     }
   }
   if (!report.lookedIn.empty()) {
@@ -445,8 +456,8 @@ void printLaterStepsOfExactlyOnce(const LaterSteps& later, std::ostream& out) {
         << once::kNewRecordName << " and renamed into place\n";
   } else {
     out << "  the record " << quotedVisible(later.recordPath)
-        << " cannot be written and renamed into place, so every run stops at 1880 and takes its "
-           "lines back out of the bulletin, with "
+        << " cannot be written and renamed into place, so every run stops at "
+        << failure::position::kCommitRun << " and takes its lines back out of the bulletin, with "
         << failureText(*later.record) << '\n';
   }
 }
@@ -538,12 +549,13 @@ void printKeepRuns(const LaterSteps& later, std::size_t runsKept, std::ostream& 
   }
   if (later.trim && later.trim->rule == failure::RunRule::JournalWaits) {
     out << "  a run that was cut off waits in its journal beside the bulletin, so the older runs "
-           "are not dropped and a run stops at 1890 after its lines are in, with "
+           "are not dropped and a run stops at "
+        << failure::position::kKeepRuns << " after its lines are in, with "
         << failureText(*later.trim)
         << "; run parmoden --exactly-once once, which puts the bulletin back first\n";
   } else if (later.trim) {
-    out << "  the older runs cannot be dropped, so every run stops at 1890 after its lines are in, "
-           "with "
+    out << "  the older runs cannot be dropped, so every run stops at "
+        << failure::position::kKeepRuns << " after its lines are in, with "
         << failureText(*later.trim) << '\n';
   }
 }
