@@ -107,10 +107,13 @@ bool changesSomething(const testing::Call& call) {
   return call.mayChangeFiles();
 }
 
+// The line that starts a mail run in the log.
+const std::string kRunStart = "Quillex Started at 21:05:33 on 03-14-96\r\n";
+
 MemoryFileSystem filesWithConfig(const std::string& config) {
   MemoryFileSystem files;
   files.files["PARMODEN.CFG"] = config;
-  files.files["toss.log"] = "Quillex Started at 21:05:33 on 03-14-96\r\n";
+  files.files["toss.log"] = kRunStart;
   return files;
 }
 
@@ -499,7 +502,6 @@ TEST(ConfigurationCheck, PutsBackACutOffRunInMemoryBeforeTheTrimCountsTheRuns) {
 // lines' kind and the trim's, each step taken even when one before it failed.
 TEST(ConfigurationCheck, TellsWhatTheRestOfTheRunMeetsInItsLinesAndItsTrim) {
   using testing::CallKind;
-  const std::string started = "Quillex Started at 21:05:33 on 03-14-96\r\n";
   struct Case {
     const char* name;
     std::string log;
@@ -518,35 +520,35 @@ TEST(ConfigurationCheck, TellsWhatTheRestOfTheRunMeetsInItsLinesAndItsTrim) {
                 TrimKind::DropsNone,
                 0},
            Case{"keepsEveryRun",
-                started,
+                kRunStart,
                 {.keepRuns = 2},
                 std::nullopt,
                 LinesKind::Appended,
                 TrimKind::DropsNone,
                 0},
            Case{"dropsARun",
-                started,
+                kRunStart,
                 {.keepRuns = 1},
                 std::nullopt,
                 LinesKind::Appended,
                 TrimKind::DropsRuns,
                 0},
            Case{"journalRefused",
-                started,
+                kRunStart,
                 {.exactlyOnce = true, .keepRuns = 1},
                 CallKind::ProbeCreate,
                 LinesKind::JournalCannotBeWritten,
                 TrimKind::RunStopsBefore,
                 75},
            Case{"longLineAfterTheFirst",
-                started + std::string(40000, 'a') + "\r\n",
+                kRunStart + std::string(40000, 'a') + "\r\n",
                 {.keepRuns = 1},
                 std::nullopt,
                 LinesKind::LineStopsTheRun,
                 TrimKind::RunStopsBefore,
                 15},
            Case{"newBulletinRefused",
-                started,
+                kRunStart,
                 {.keepRuns = 1},
                 CallKind::ProbeCreateLike,
                 LinesKind::Appended,
@@ -609,7 +611,6 @@ TEST(ConfigurationCheck, TellsWhyABulletinCannotBeCreatedOrAppendedTo) {
 TEST(ConfigurationCheck, WordsRepresentativeFindingsAsTheSysopReadsThem) {
   using platform::Done;
   using testing::CallKind;
-  const std::string started = "Quillex Started at 21:05:33 on 03-14-96\r\n";
   const std::string twoRuns = "Quillex Started at 1\r\nQuillex Started at 2\r\n";
   const auto refusedCreation = platform::OsResult<Done>::refusal(
       platform::os_error::kAccessDenied, {platform::SystemCall::Open, EACCES});
@@ -671,7 +672,7 @@ TEST(ConfigurationCheck, WordsRepresentativeFindingsAsTheSysopReadsThem) {
             "with CR LF line ends\n"},
            {"valueTooLong",
             withLine(3, std::string(40000, '1')),
-            started,
+            kRunStart,
             std::nullopt,
             false,
             std::nullopt,
@@ -680,7 +681,7 @@ TEST(ConfigurationCheck, WordsRepresentativeFindingsAsTheSysopReadsThem) {
             "The value 3, separatorColour, is longer than 32,750 bytes.\n"},
            {"bulletinCannotBeCreated",
             config,
-            started,
+            kRunStart,
             std::nullopt,
             false,
             refusedCreation,
@@ -691,7 +692,7 @@ TEST(ConfigurationCheck, WordsRepresentativeFindingsAsTheSysopReadsThem) {
             "Permission denied)\n"},
            {"bulletinLinkToAMissingFile",
             config,
-            started,
+            kRunStart,
             std::nullopt,
             false,
             nameTaken,
@@ -702,7 +703,7 @@ TEST(ConfigurationCheck, WordsRepresentativeFindingsAsTheSysopReadsThem) {
             "or not a file that can be used\n"},
            {"dropsRuns",
             config,
-            started,
+            kRunStart,
             twoRuns,
             false,
             std::nullopt,
@@ -713,7 +714,7 @@ TEST(ConfigurationCheck, WordsRepresentativeFindingsAsTheSysopReadsThem) {
             "it with its owner, group and mode, and renamed over it\n"},
            {"trimRefused",
             config,
-            started,
+            kRunStart,
             twoRuns,
             false,
             std::nullopt,
@@ -724,7 +725,7 @@ TEST(ConfigurationCheck, WordsRepresentativeFindingsAsTheSysopReadsThem) {
             "used\n"},
            {"recordRefused",
             config,
-            started,
+            kRunStart,
             std::nullopt,
             false,
             std::nullopt,
