@@ -570,6 +570,39 @@ TEST(ConfigurationCheck, TellsWhatTheRestOfTheRunMeetsInItsLinesAndItsTrim) {
   }
 }
 
+// A journal or a record that a run cannot trust stops the run at the step behind the bulletin's
+// opening; the check tells the same step, rule and number as the run reports.
+TEST(ConfigurationCheck, RefusesAJournalOrARecordAtTheRunsOwnStep) {
+  struct Case {
+    std::string file;
+    failure::RunRule rule;
+  };
+  for (const Case& c :
+       {Case{"bulletin.bbs" + std::string(once::kJournalSuffix), failure::RunRule::DamagedJournal},
+        Case{once::kRecordName, failure::RunRule::DamagedRecord}}) {
+    MemoryFileSystem files = filesWithConfig(joined(standardLines()));
+    files.files["bulletin.bbs"] = "Old news\r\n";
+    files.files[c.file] = "not a whole file";
+    ProbeStandIn probe(files);
+    CheckReport report = checkConfiguration(files, probe, {.exactlyOnce = true});
+    ASSERT_TRUE(report.exactlyOnce) << c.file;
+    const std::optional<StepFailure>& refused = c.rule == failure::RunRule::DamagedJournal
+                                                    ? report.exactlyOnce->journalFailure
+                                                    : report.exactlyOnce->recordFailure;
+    ASSERT_TRUE(refused) << c.file;
+    EXPECT_EQ(refused->rule, c.rule) << c.file;
+
+    testing::RecordingConsole console;
+    const int runStatus = run::runProgram(files, console, {.exactlyOnce = true});
+    ASSERT_EQ(console.reports.size(), 1u) << c.file;
+    EXPECT_EQ(report.exitStatus(), runStatus) << c.file;
+    EXPECT_EQ(refused->position, failure::position::kResumeLog) << c.file;
+    EXPECT_NE(console.reports[0].find(" at pgm-ctr: " + std::to_string(refused->position)),
+              std::string::npos)
+        << console.reports[0];
+  }
+}
+
 // A missing bulletin is created, not appended to; a link to nowhere is not followed to create one.
 TEST(ConfigurationCheck, TellsWhyABulletinCannotBeCreatedOrAppendedTo) {
   using platform::Done;
