@@ -7,14 +7,18 @@
 #include <cerrno>
 #include <cstring>
 #include <iomanip>
+#include <set>
 #include <sstream>
+#include <string_view>
 
 #include "check/error_meaning.h"
+#include "check/number_text.h"
 #include "check/visible_bytes.h"
 #include "check/wrapped_text.h"
 #include "failure/failure_report.h"
 #include "failure/os_error_map.h"
 #include "failure/program_positions.h"
+#include "io/bounded_text.h"
 #include "io/control_bytes.h"
 #include "io/file_path.h"
 #include "platform/dry_run_file_system.h"
@@ -24,6 +28,10 @@ namespace parmoden::check {
 namespace {
 
 constexpr int kFieldNameWidth = 22;
+
+std::string longestStringText() {
+  return withThousandsSeparators(io::kMaxStringLength) + " bytes";
+}
 
 void addWarningInItsPlace(std::vector<Warning>& warnings, Warning warning) {
   auto place = std::upper_bound(warnings.begin(), warnings.end(), warning,
@@ -37,7 +45,7 @@ std::string meaningOf(const failure::RunError& error) {
   if (error.cause().systemError == ENAMETOOLONG)
     return "the name is too long: a name in a path may have at most 255 bytes, and a whole path "
            "at most 4,095";
-  return std::string(errorMeaning(error.errorNumber()));
+  return errorMeaning(error.errorNumber());
 }
 
 StepFailure stepFailureOf(const failure::RunError& error, const std::string& holder = {}) {
@@ -87,16 +95,6 @@ bool contains(const std::set<std::string>& names, const std::string& path) {
   return name && names.contains(*name);
 }
 
-void noteRefusedCreation(const platform::DryRunFileSystem& dryRun, const std::string& path,
-                         BulletinFinding& bulletin) {
-  std::optional<std::string> name = openedName(path);
-  if (!bulletin.openFailure || !name) return;
-  auto refusal = dryRun.refusedCreations().find(*name);
-  if (refusal == dryRun.refusedCreations().end()) return;
-  bulletin.creationRefused = true;
-  bulletin.linkToMissingFile = refusal->second == platform::os_error::kFileExists;
-}
-
 // A check never opens a pipe, so the values a run would read from it are not known; a run waits
 // for a program to write them.
 void setAsideNamedPipe(CheckReport& report) {
@@ -108,8 +106,9 @@ void setAsideNamedPipe(CheckReport& report) {
       report.warnings,
       {WarningKind::ConfigIsANamedPipe,
        std::string(config::kConfigFileName) +
-           " is a named pipe, which a check does not open: a run waits in its opening (at 265), "
-           "with no time limit, until a program opens the pipe to write into it, and reads the "
+           " is a named pipe, which a check does not open: a run waits in its opening (at " +
+           std::to_string(failure::position::kOpenConfig) +
+           "), with no time limit, until a program opens the pipe to write into it, and reads the "
            "fifteen values from what that program writes; make " +
            config::kConfigFileName + " a plain file with CR LF line ends"});
 }
@@ -139,8 +138,10 @@ void warnAboutLogLineEnds(const std::string& firstLine, bool endedByCarriageRetu
         {WarningKind::LogLineFeedLineEnds,
          "the log's first line holds " + std::to_string(lineFeeds) +
              " LF byte(s) without a CR: only a CR ends a log line, so a log with LF line ends "
-             "gives one bulletin row for the whole log, and a run stops with Error 15 at 629 once "
-             "that is longer than 32,750 bytes; have the log written with CR LF line ends"});
+             "gives one bulletin row for the whole log, and a run stops with Error " +
+             std::to_string(failure::error_number::kStringTooLong) + " at " +
+             std::to_string(failure::position::kReadLine) + " once that is longer than " +
+             longestStringText() + "; have the log written with CR LF line ends"});
   } else if (!endedByCarriageReturn) {
     warnings.push_back({WarningKind::LogWithoutLineEnd,
                         "the log has no line end at all: a run gives it one bulletin row; "
@@ -151,105 +152,15 @@ void warnAboutLogLineEnds(const std::string& firstLine, bool endedByCarriageRetu
 // The check never opens a pipe, so it cannot meet the wait that a run's opening of one makes.
 void warnAboutNamedPipe(std::vector<Warning>& warnings) {
   warnings.push_back({WarningKind::LogIsANamedPipe,
-                      "the log is a named pipe: a run waits in its opening (at 551), with no time "
-                      "limit, until a program opens the pipe to write the log, and reads it until "
-                      "that program closes it; see that the mail program writes to it when "
-                      "parmoden runs"});
+                      "the log is a named pipe: a run waits in its opening (at " +
+                          std::to_string(failure::position::kOpenLog) +
+                          "), with no time limit, until a program opens the pipe to write the log, "
+                          "and reads it until that program closes it; see that the mail program "
+                          "writes to it when parmoden runs"});
 }
 
 bool isNamedPipe(const log::LogReader& log) {
   return log.file() && log.file()->kind == platform::DeviceKind::Pipe;
-}
-
-// The first line is read as the run reads it, so that its line ends can be told.
-void readFirstLine(run::RunSteps& steps, platform::DryRunFileSystem& dryRun, CheckReport& report,
-                   LogFinding& log) {
-  std::string firstLine;
-  log.firstLineFailure = attempt(report, dryRun, [&] { firstLine = steps.readLogLine(); });
-  if (!log.firstLineFailure) {
-    warnAboutLogLineEnds(firstLine, steps.log().lineEndedByCarriageReturn(), report.warnings);
-  }
-}
-
-// What the run's step behind the bulletin's opening would find, without its changes: the journal
-// it would take back first, then where it would start in the log.
-void findJournal(run::RunSteps& steps, ExactlyOnceFinding& finding) {
-  failure::atStep(failure::position::kResumeLog,
-                  [&] { finding.journal = steps.exactlyOnce().findJournal(steps.bulletin()); });
-}
-
-void findResumePoint(run::RunSteps& steps, ExactlyOnceFinding& finding) {
-  failure::atStep(failure::position::kResumeLog, [&] {
-    finding.resumePoint = steps.exactlyOnce().findResumePoint(steps.logReader());
-  });
-}
-
-ExactlyOnceFinding findExactlyOnce(run::RunSteps& steps, platform::DryRunFileSystem& dryRun,
-                                   CheckReport& report, bool logOpened) {
-  ExactlyOnceFinding finding;
-  finding.journalName = steps.bulletin().name() + std::string(once::kJournalSuffix);
-  finding.journalFailure = attempt(report, dryRun, [&] { findJournal(steps, finding); });
-  if (!logOpened) return finding;
-  finding.recordFailure = attempt(report, dryRun, [&] { findResumePoint(steps, finding); });
-  return finding;
-}
-
-// The run's opening steps, in the run's order; each is taken even when an earlier one failed, so
-// that one check tells every problem.
-void takeOpeningSteps(run::RunSteps& steps, platform::DryRunFileSystem& dryRun, CheckReport& report,
-                      run::RunOptions options) {
-  LogFinding log;
-  log.openFailure = attempt(report, dryRun, [&] { steps.openLog(report.values.logPath); });
-  BulletinFinding bulletin;
-  bulletin.openFailure =
-      attempt(report, dryRun, [&] { steps.openBulletin(report.values.bulletinPath); });
-  bulletin.wouldBeCreated = contains(dryRun.created(), report.values.bulletinPath);
-  noteRefusedCreation(dryRun, report.values.bulletinPath, bulletin);
-  if (options.exactlyOnce && !bulletin.openFailure)
-    report.exactlyOnce = findExactlyOnce(steps, dryRun, report, !log.openFailure);
-  if (!log.openFailure) {
-    log.firstReadFailure = attempt(report, dryRun, [&] { log.empty = steps.logAtEnd(); });
-    log.leftUnread = contains(dryRun.leftUnread(), report.values.logPath);
-    log.namedPipe = log.leftUnread && isNamedPipe(steps.log());
-    if (log.namedPipe) warnAboutNamedPipe(report.warnings);
-    if (!log.firstReadFailure && !log.empty) readFirstLine(steps, dryRun, report, log);
-  }
-  report.log = log;
-  report.bulletin = bulletin;
-}
-
-// The rest of the run, from a fresh start over the same files, as the run takes it: a cut-off run
-// is put back and the lines are appended in memory, so that the record and the trim see what they
-// would see.
-LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, CheckReport& report,
-                          run::RunOptions options) {
-  LaterSteps later;
-  run::RunSteps steps(dryRun, options);
-  try {
-    const config::BulletinConfig config = steps.readConfiguration();
-    steps.openLog(config.logPath);
-    steps.openBulletin(config.bulletinPath);
-    // The run's own first step under the option: a cut-off run is put back, in memory.
-    if (options.exactlyOnce) steps.resumeLog();
-    later.journalName = steps.bulletin().name() + std::string(once::kJournalSuffix);
-    later.recordPath = dryRun.workingDirectory().value + "/" + once::kRecordName;
-    later.newBulletinName = steps.bulletin().name() + std::string(bulletin::kNewBulletinSuffix);
-    later.lines = attempt(report, dryRun, [&] { steps.translateLog(config); });
-    later.linesAppended = steps.linesTranslated();
-    if (options.exactlyOnce) later.record = attempt(report, dryRun, [&] { steps.finishRun(); });
-    if (options.keepRuns) {
-      later.trim = attempt(report, dryRun, [&] {
-        later.runs = steps.keepLastRuns(*options.keepRuns, bulletin::DroppedRuns::Counted);
-      });
-      platform::OsResult<std::string> behind = dryRun.fileBehind(steps.bulletin().name());
-      if (behind.ok())
-        later.newBulletinName = behind.value + std::string(bulletin::kNewBulletinSuffix);
-    }
-  } catch (const failure::RunError&) {
-    // The opening steps went through a moment ago; what changed since is the next run's to meet.
-  }
-  steps.endRun();
-  return later;
 }
 
 bool notFound(const std::optional<StepFailure>& failure) {
@@ -278,19 +189,166 @@ void warnAboutBulletinInAnotherCase(const std::string& bulletinPath,
   }
 }
 
+// The first line is read as the run reads it, so that its line ends can be told.
+std::optional<StepFailure> readFirstLine(run::RunSteps& steps, platform::DryRunFileSystem& dryRun,
+                                         CheckReport& report) {
+  std::string firstLine;
+  std::optional<StepFailure> failure =
+      attempt(report, dryRun, [&] { firstLine = steps.readLogLine(); });
+  if (!failure)
+    warnAboutLogLineEnds(firstLine, steps.log().lineEndedByCarriageReturn(), report.warnings);
+  return failure;
+}
+
+// The log opened: the end test and the first line, as the run takes them.
+LogFinding readLogStart(run::RunSteps& steps, platform::DryRunFileSystem& dryRun,
+                        CheckReport& report) {
+  bool empty = false;
+  std::optional<StepFailure> readFailure =
+      attempt(report, dryRun, [&] { empty = steps.logAtEnd(); });
+  const bool leftUnread = contains(dryRun.leftUnread(), report.values.logPath);
+  const bool namedPipe = leftUnread && isNamedPipe(steps.log());
+  if (namedPipe) warnAboutNamedPipe(report.warnings);
+  if (readFailure) return {LogKind::CannotBeRead, readFailure, {}};
+  if (!empty) {
+    std::optional<StepFailure> lineFailure = readFirstLine(steps, dryRun, report);
+    if (lineFailure) return {LogKind::FirstLineCannotBeRead, lineFailure, {}};
+  }
+  if (namedPipe) return {LogKind::NamedPipe, std::nullopt, {}};
+  if (leftUnread) return {LogKind::LeftUnread, std::nullopt, {}};
+  return {empty ? LogKind::HoldsNoLine : LogKind::CanBeRead, std::nullopt, {}};
+}
+
+// The system code of the creation the dry run refused under the bulletin's name, if it did.
+std::optional<int> refusedCreationOf(const platform::DryRunFileSystem& dryRun,
+                                     const std::string& path) {
+  std::optional<std::string> name = openedName(path);
+  if (!name) return std::nullopt;
+  auto refusal = dryRun.refusedCreations().find(*name);
+  if (refusal == dryRun.refusedCreations().end()) return std::nullopt;
+  return refusal->second;
+}
+
 // A name that misses only by case, as a setup moved from DOS often has it: the file that is there
 // is named.
-void findCaseVariants(CheckReport& report, platform::FileProbe& probe) {
-  if (report.log && notFound(report.log->openFailure))
+void findBulletinCaseVariants(const std::string& path, platform::FileProbe& probe,
+                              BulletinFinding& bulletin, std::vector<Warning>& warnings) {
+  bulletin.caseVariants = caseVariantsOf(path, probe);
+  warnAboutBulletinInAnotherCase(path, bulletin.caseVariants, warnings);
+}
+
+// A creation that finds the name taken, where no file opened under it, met a link to nowhere.
+BulletinKind bulletinKindOf(const std::optional<StepFailure>& openFailure, bool created,
+                            std::optional<int> refusedCreation) {
+  if (!openFailure) return created ? BulletinKind::WouldBeCreated : BulletinKind::CanBeAppendedTo;
+  if (openFailure->rule == failure::RunRule::BulletinIsTheLog) return BulletinKind::IsTheLog;
+  if (!refusedCreation) return BulletinKind::CannotBeAppendedTo;
+  return refusedCreation == platform::os_error::kFileExists ? BulletinKind::LinkToMissingFile
+                                                            : BulletinKind::CannotBeCreated;
+}
+
+BulletinFinding openBulletin(run::RunSteps& steps, platform::DryRunFileSystem& dryRun,
+                             platform::FileProbe& probe, CheckReport& report) {
+  const std::string& path = report.values.bulletinPath;
+  BulletinFinding bulletin;
+  bulletin.openFailure = attempt(report, dryRun, [&] { steps.openBulletin(path); });
+  const bool created = contains(dryRun.created(), path);
+  std::optional<int> refusedCreation;
+  if (bulletin.openFailure) refusedCreation = refusedCreationOf(dryRun, path);
+  bulletin.kind = bulletinKindOf(bulletin.openFailure, created, refusedCreation);
+  const bool missing = created || refusedCreation || notFound(bulletin.openFailure);
+  if (missing && refusedCreation != platform::os_error::kFileExists)
+    findBulletinCaseVariants(path, probe, bulletin, report.warnings);
+  return bulletin;
+}
+
+// The run's step behind the bulletin's opening, looked at without its changes.
+ExactlyOnceFinding findExactlyOnce(run::RunSteps& steps, platform::DryRunFileSystem& dryRun,
+                                   CheckReport& report, bool logOpened) {
+  ExactlyOnceFinding finding;
+  finding.journalName = once::journalNameOf(steps.bulletin());
+  finding.journalFailure = attempt(report, dryRun, [&] { finding.journal = steps.findJournal(); });
+  if (!logOpened) return finding;
+  finding.recordFailure =
+      attempt(report, dryRun, [&] { finding.resumePoint = steps.findResumePoint(); });
+  return finding;
+}
+
+// The run's opening steps, in the run's order; each is taken even when an earlier one failed, so
+// that one check tells every problem.
+void takeOpeningSteps(run::RunSteps& steps, platform::DryRunFileSystem& dryRun,
+                      platform::FileProbe& probe, CheckReport& report, run::RunOptions options) {
+  std::optional<StepFailure> logOpenFailure =
+      attempt(report, dryRun, [&] { steps.openLog(report.values.logPath); });
+  BulletinFinding bulletin = openBulletin(steps, dryRun, probe, report);
+  if (options.exactlyOnce && !bulletin.openFailure)
+    report.exactlyOnce = findExactlyOnce(steps, dryRun, report, !logOpenFailure);
+  report.log = logOpenFailure ? LogFinding{LogKind::CannotBeOpened, logOpenFailure, {}}
+                              : readLogStart(steps, dryRun, report);
+  report.bulletin = bulletin;
+}
+
+// Not a pipe or a device, which the check leaves unread.
+bool readByTheCheck(const LogFinding& log) {
+  return log.kind != LogKind::NamedPipe && log.kind != LogKind::LeftUnread;
+}
+
+// The log's name that misses only by case; the bulletin's is looked for where it is opened.
+void findLogCaseVariants(CheckReport& report, platform::FileProbe& probe) {
+  if (report.log && report.log->kind == LogKind::CannotBeOpened && notFound(report.log->failure))
     report.log->caseVariants = caseVariantsOf(report.values.logPath, probe);
-  if (!report.bulletin) return;
-  BulletinFinding& bulletin = *report.bulletin;
-  bool missing =
-      bulletin.wouldBeCreated || bulletin.creationRefused || notFound(bulletin.openFailure);
-  if (!missing || bulletin.linkToMissingFile) return;
-  bulletin.caseVariants = caseVariantsOf(report.values.bulletinPath, probe);
-  warnAboutBulletinInAnotherCase(report.values.bulletinPath, bulletin.caseVariants,
-                                 report.warnings);
+}
+
+LinesKind linesKindOf(const LaterSteps& later) {
+  if (!later.lines) return later.linesAppended == 0 ? LinesKind::NoNewLine : LinesKind::Appended;
+  return later.lines->position == failure::position::kWriteJournal
+             ? LinesKind::JournalCannotBeWritten
+             : LinesKind::LineStopsTheRun;
+}
+
+TrimKind trimKindOf(const LaterSteps& later) {
+  if (later.runs && later.lines) return TrimKind::RunStopsBefore;
+  if (later.runs)
+    return later.runs->dropped.value_or(0) == 0 ? TrimKind::DropsNone : TrimKind::DropsRuns;
+  if (!later.trim) return TrimKind::NotReached;
+  return later.trim->rule == failure::RunRule::JournalWaits ? TrimKind::JournalWaits
+                                                            : TrimKind::CannotDrop;
+}
+
+// The rest of the run, from a fresh start over the same files, as the run takes it: a cut-off run
+// is put back and the lines are appended in memory, so that the record and the trim see what they
+// would see.
+LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, CheckReport& report,
+                          run::RunOptions options) {
+  LaterSteps later;
+  run::RunSteps steps(dryRun, options);
+  try {
+    const config::BulletinConfig config = steps.readConfiguration();
+    steps.openLog(config.logPath);
+    steps.openBulletin(config.bulletinPath);
+    // The run's own first step under the option: a cut-off run is put back, in memory.
+    if (options.exactlyOnce) steps.resumeLog();
+    later.journalName = once::journalNameOf(steps.bulletin());
+    later.recordPath = dryRun.workingDirectory().value + "/" + once::kRecordName;
+    later.newBulletinName = steps.bulletin().name() + std::string(bulletin::kNewBulletinSuffix);
+    later.lines = attempt(report, dryRun, [&] { steps.translateLog(config); });
+    later.linesAppended = steps.linesTranslated();
+    if (options.exactlyOnce) later.record = attempt(report, dryRun, [&] { steps.finishRun(); });
+    if (options.keepRuns) {
+      later.trim = attempt(report, dryRun, [&] {
+        later.runs = steps.keepLastRuns(*options.keepRuns, bulletin::DroppedRuns::Counted);
+      });
+      platform::OsResult<std::string> behind = dryRun.fileBehind(steps.bulletin().name());
+      if (behind.ok())
+        later.newBulletinName = behind.value + std::string(bulletin::kNewBulletinSuffix);
+    }
+  } catch (const failure::RunError&) {
+    // The opening steps went through a moment ago; what changed since is the next run's to meet.
+  }
+  steps.endRun();
+  later.linesKind = linesKindOf(later);
+  later.trimKind = trimKindOf(later);
+  return later;
 }
 
 bool configFileMissing(const failure::RunError& error) {
@@ -299,7 +357,7 @@ bool configFileMissing(const failure::RunError& error) {
 }
 
 std::string errorText(int errorNumber) {
-  return "Error " + std::to_string(errorNumber) + ": " + std::string(errorMeaning(errorNumber));
+  return "Error " + std::to_string(errorNumber) + ": " + errorMeaning(errorNumber);
 }
 
 std::string failureText(const StepFailure& failure) {
@@ -344,7 +402,8 @@ void printConfigFailure(const CheckReport& report, std::ostream& out) {
       out << "Nothing is left to read where " << valueName(report.valuesRead)
           << ", should begin.\n";
     } else if (error.errorNumber() == failure::error_number::kStringTooLong) {
-      out << "The " << valueName(report.valuesRead) << ", is longer than 32,750 bytes.\n";
+      out << "The " << valueName(report.valuesRead) << ", is longer than " << longestStringText()
+          << ".\n";
     }
   }
   if (!report.lookedIn.empty()) {
@@ -359,46 +418,62 @@ void printConfigFailure(const CheckReport& report, std::ostream& out) {
 
 void printLog(const std::string& logPath, const LogFinding& log, std::ostream& out) {
   out << "\nLog " << quotedVisible(logPath) << ": ";
-  if (log.openFailure) {
-    out << "cannot be opened for reading, " << failureText(*log.openFailure) << '\n';
-    for (const std::string& variant : log.caseVariants) {
-      out << "There is " << quotedVisible(variant)
-          << ", but names are case-sensitive: write that on line 1 if it is the log.\n";
-    }
-  } else if (log.firstReadFailure) {
-    out << "opens, but cannot be read, " << failureText(*log.firstReadFailure) << '\n';
-  } else if (log.firstLineFailure) {
-    out << "opens, but its first line cannot be read, " << failureText(*log.firstLineFailure)
-        << '\n';
-  } else if (log.namedPipe) {
-    out << "is a named pipe, which a check does not open; a run waits here until a program "
-           "writes to it\n";
-  } else if (log.leftUnread) {
-    out << "opens; it is a pipe or a device, which a check does not read\n";
-  } else {
-    out << "exists and can be read" << (log.empty ? ", but holds no line to translate" : "")
-        << '\n';
+  switch (log.kind) {
+    case LogKind::CannotBeOpened:
+      out << "cannot be opened for reading, " << failureText(*log.failure) << '\n';
+      for (const std::string& variant : log.caseVariants) {
+        out << "There is " << quotedVisible(variant)
+            << ", but names are case-sensitive: write that on line 1 if it is the log.\n";
+      }
+      return;
+    case LogKind::CannotBeRead:
+      out << "opens, but cannot be read, " << failureText(*log.failure) << '\n';
+      return;
+    case LogKind::FirstLineCannotBeRead:
+      out << "opens, but its first line cannot be read, " << failureText(*log.failure) << '\n';
+      return;
+    case LogKind::NamedPipe:
+      out << "is a named pipe, which a check does not open; a run waits here until a program "
+             "writes to it\n";
+      return;
+    case LogKind::LeftUnread:
+      out << "opens; it is a pipe or a device, which a check does not read\n";
+      return;
+    case LogKind::HoldsNoLine:
+      out << "exists and can be read, but holds no line to translate\n";
+      return;
+    case LogKind::CanBeRead:
+      out << "exists and can be read\n";
+      return;
   }
 }
 
 void printBulletin(const std::string& bulletinPath, const BulletinFinding& bulletin,
                    std::ostream& out) {
   out << "Bulletin " << quotedVisible(bulletinPath) << ": ";
-  if (bulletin.openFailure && bulletin.openFailure->rule == failure::RunRule::BulletinIsTheLog) {
-    out << "is the log itself, which a run does not append to, "
-        << failureText(*bulletin.openFailure) << '\n';
-  } else if (bulletin.linkToMissingFile) {
-    out << "is a symbolic link to a file that does not exist, which a run does not follow to "
-           "create it, "
-        << errorText(bulletin.openFailure->errorNumber) << '\n';
-  } else if (bulletin.creationRefused) {
-    out << "does not exist, and cannot be created, " << failureText(*bulletin.openFailure) << '\n';
-  } else if (bulletin.openFailure) {
-    out << "cannot be appended to, " << failureText(*bulletin.openFailure) << '\n';
-  } else if (bulletin.wouldBeCreated) {
-    out << "does not exist yet, and a run can create it\n";
-  } else {
-    out << "exists and can be appended to\n";
+  switch (bulletin.kind) {
+    case BulletinKind::IsTheLog:
+      out << "is the log itself, which a run does not append to, "
+          << failureText(*bulletin.openFailure) << '\n';
+      return;
+    case BulletinKind::LinkToMissingFile:
+      out << "is a symbolic link to a file that does not exist, which a run does not follow to "
+             "create it, "
+          << errorText(bulletin.openFailure->errorNumber) << '\n';
+      return;
+    case BulletinKind::CannotBeCreated:
+      out << "does not exist, and cannot be created, " << failureText(*bulletin.openFailure)
+          << '\n';
+      return;
+    case BulletinKind::CannotBeAppendedTo:
+      out << "cannot be appended to, " << failureText(*bulletin.openFailure) << '\n';
+      return;
+    case BulletinKind::WouldBeCreated:
+      out << "does not exist yet, and a run can create it\n";
+      return;
+    case BulletinKind::CanBeAppendedTo:
+      out << "exists and can be appended to\n";
+      return;
   }
 }
 
@@ -437,11 +512,11 @@ std::string journalText(const once::JournalFinding& finding) {
 }
 
 void printLaterStepsOfExactlyOnce(const LaterSteps& later, std::ostream& out) {
-  if (later.lines && later.lines->position == failure::position::kWriteJournal) {
+  if (later.linesKind == LinesKind::JournalCannotBeWritten) {
     out << "  the journal " << quotedVisible(later.journalName)
         << " cannot be written beside the bulletin, so a run stops before its first line with "
         << failureText(*later.lines) << '\n';
-  } else if (later.linesAppended == 0 && !later.lines) {
+  } else if (later.linesKind == LinesKind::NoNewLine) {
     out << "  the log holds no new line: the next run writes no journal and no record\n";
     return;
   } else {
@@ -454,8 +529,8 @@ void printLaterStepsOfExactlyOnce(const LaterSteps& later, std::ostream& out) {
         << once::kNewRecordName << " and renamed into place\n";
   } else {
     out << "  the record " << quotedVisible(later.recordPath)
-        << " cannot be written and renamed into place, so every run stops at 1880 and takes its "
-           "lines back out of the bulletin, with "
+        << " cannot be written and renamed into place, so every run stops at "
+        << failure::position::kCommitRun << " and takes its lines back out of the bulletin, with "
         << failureText(*later.record) << '\n';
   }
 }
@@ -523,43 +598,50 @@ std::size_t runsFound(const bulletin::MailRunsKept& runs) {
   return runs.kept + runs.dropped.value_or(0);
 }
 
+// The trim goes through: what the next run keeps of the bulletin.
+void printRunsKept(const LaterSteps& later, std::size_t runsKept, std::ostream& out) {
+  out << "  the bulletin holds " << runsText(runsFound(*later.runs))
+      << (later.linesAppended > 0 ? " with the next run's lines" : "") << ", so the next run ";
+  if (later.trimKind == TrimKind::DropsNone) {
+    out << "drops none, and only reads the bulletin\n";
+    return;
+  }
+  out << "keeps the last " << runsKept << " and drops " << runsText(later.runs->dropped.value_or(0))
+      << ": the new bulletin " << quotedVisible(later.newBulletinName)
+      << " can be made beside it with its owner, group and mode, and renamed over it\n";
+}
+
 void printKeepRuns(const LaterSteps& later, std::size_t runsKept, std::ostream& out) {
   out << "\nWith --keep-runs " << runsKept << ":\n";
-  const bool linesIn = !later.lines;
-  if (later.runs && !linesIn) {
-    out << "  the bulletin holds " << runsText(runsFound(*later.runs))
-        << "; a run that stops before its trim drops none\n";
-    return;
-  }
-  if (later.runs) {
-    out << "  the bulletin holds " << runsText(runsFound(*later.runs))
-        << (linesIn && later.linesAppended > 0 ? " with the next run's lines" : "")
-        << ", so the next run ";
-    if (later.runs->dropped.value_or(0) == 0) {
-      out << "drops none, and only reads the bulletin\n";
-    } else {
-      out << "keeps the last " << runsKept << " and drops "
-          << runsText(later.runs->dropped.value_or(0)) << ": the new bulletin "
-          << quotedVisible(later.newBulletinName)
-          << " can be made beside it with its owner, group and mode, and renamed over it\n";
-    }
-    return;
-  }
-  if (later.trim && later.trim->rule == failure::RunRule::JournalWaits) {
-    out << "  a run that was cut off waits in its journal beside the bulletin, so the older runs "
-           "are not dropped and a run stops at 1890 after its lines are in, with "
-        << failureText(*later.trim)
-        << "; run parmoden --exactly-once once, which puts the bulletin back first\n";
-  } else if (later.trim) {
-    out << "  the older runs cannot be dropped, so every run stops at 1890 after its lines are in, "
-           "with "
-        << failureText(*later.trim) << '\n';
+  switch (later.trimKind) {
+    case TrimKind::NotReached:
+      return;
+    case TrimKind::RunStopsBefore:
+      out << "  the bulletin holds " << runsText(runsFound(*later.runs))
+          << "; a run that stops before its trim drops none\n";
+      return;
+    case TrimKind::DropsNone:
+    case TrimKind::DropsRuns:
+      printRunsKept(later, runsKept, out);
+      return;
+    case TrimKind::JournalWaits:
+      out << "  a run that was cut off waits in its journal beside the bulletin, so the older "
+             "runs are not dropped and a run stops at "
+          << failure::position::kKeepRuns << " after its lines are in, with "
+          << failureText(*later.trim)
+          << "; run parmoden --exactly-once once, which puts the bulletin back first\n";
+      return;
+    case TrimKind::CannotDrop:
+      out << "  the older runs cannot be dropped, so every run stops at "
+          << failure::position::kKeepRuns << " after its lines are in, with "
+          << failureText(*later.trim) << '\n';
+      return;
   }
 }
 
 // A line of the log that stops the run, past the first one that the opening steps read.
 void printLinesFailure(const LaterSteps& later, std::ostream& out) {
-  if (!later.lines || later.lines->position == failure::position::kWriteJournal) return;
+  if (later.linesKind != LinesKind::LineStopsTheRun) return;
   out << "\nThe log's line " << later.linesAppended + 1 << " stops a run at "
       << later.lines->position << " with " << failureText(*later.lines) << '\n';
 }
@@ -616,16 +698,16 @@ CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe&
     if (report.configFailure && dryRun.namedPipes().contains(config::kConfigFileName))
       setAsideNamedPipe(report);
     if (!report.configFailure && !report.configIsNamedPipe)
-      takeOpeningSteps(steps, dryRun, report, options);
+      takeOpeningSteps(steps, dryRun, probe, report, options);
     steps.endRun();
   }
   // What a pipe or a device gives a run cannot be told without reading it, which a check never
   // does; the lines, and so the steps behind them, stay untaken.
   bool laterStepsAdded = options.exactlyOnce || options.keepRuns;
-  if (laterStepsAdded && report.firstError == 0 && report.log && !report.log->leftUnread &&
+  if (laterStepsAdded && report.firstError == 0 && report.log && readByTheCheck(*report.log) &&
       report.bulletin)
     report.laterSteps = takeLaterSteps(dryRun, report, options);
-  findCaseVariants(report, probe);
+  findLogCaseVariants(report, probe);
   if (report.configFailure && configFileMissing(*report.configFailure)) {
     report.lookedIn = probe.currentDirectory();
     report.caseVariants = probe.namesDifferingOnlyInCase(config::kConfigFileName);

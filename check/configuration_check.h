@@ -32,24 +32,40 @@ struct StepFailure {
   failure::ProgramPosition position = failure::kNoPosition;
 };
 
+// What the run's opening steps find about the log, the first that holds in this order; the report
+// tells the log by it.
+enum class LogKind {
+  CannotBeOpened,
+  CannotBeRead,  // the end test before the first line fails
+  FirstLineCannotBeRead,
+  NamedPipe,   // whose opening waits for a program to write it
+  LeftUnread,  // another pipe or a device, which a check does not read
+  HoldsNoLine,
+  CanBeRead,
+};
+
 struct LogFinding {
-  std::optional<StepFailure> openFailure;
-  std::optional<StepFailure> firstReadFailure;  // what the end test before the first line meets
-  std::optional<StepFailure> firstLineFailure;  // what reading the first line meets
-  bool empty = false;                           // no line to translate
-  bool leftUnread = false;                      // a pipe or a device, which a check does not read
-  bool namedPipe = false;                       // whose opening waits for a program to write it
+  LogKind kind = LogKind::CanBeRead;
+  // What refused the step the kind names: the open, the end test or the first line's read.
+  std::optional<StepFailure> failure;
   // When the log is not found: paths that differ from its name only in case.
   std::vector<std::string> caseVariants;
 };
 
+// What the run's opening step finds about the bulletin, the first that holds in this order.
+enum class BulletinKind {
+  IsTheLog,
+  // Missing, and its creation finds the name taken although no file opens under it.
+  LinkToMissingFile,
+  CannotBeCreated,
+  CannotBeAppendedTo,
+  WouldBeCreated,
+  CanBeAppendedTo,
+};
+
 struct BulletinFinding {
+  BulletinKind kind = BulletinKind::CanBeAppendedTo;
   std::optional<StepFailure> openFailure;
-  bool wouldBeCreated = false;
-  // The bulletin is missing and its creation is refused; a name that a creation finds taken
-  // although no file opens under it is a symbolic link to a missing file.
-  bool creationRefused = false;
-  bool linkToMissingFile = false;
   // When the bulletin is missing: paths that differ from its name only in case.
   std::vector<std::string> caseVariants;
 };
@@ -64,9 +80,29 @@ struct ExactlyOnceFinding {
   std::string journalName;
 };
 
+// What the rest of the run finds about its lines.
+enum class LinesKind {
+  NoNewLine,  // so no journal and no record are written
+  Appended,   // the journal before them, with --exactly-once
+  JournalCannotBeWritten,
+  LineStopsTheRun,  // a line after the first that the opening steps read
+};
+
+// What the trim of --keep-runs finds.
+enum class TrimKind {
+  NotReached,      // the run's fresh start failed, which the opening steps had not met
+  RunStopsBefore,  // the lines fail, and a run that stops drops nothing
+  DropsNone,
+  DropsRuns,
+  JournalWaits,  // a run that was cut off waits to be put back, which --exactly-once does
+  CannotDrop,
+};
+
 // With --exactly-once or --keep-runs, once the opening steps go through: the rest of the run,
 // taken by the run's own code over the same files, each step even when one before it failed.
 struct LaterSteps {
+  LinesKind linesKind = LinesKind::NoNewLine;
+  TrimKind trimKind = TrimKind::NotReached;
   std::uint64_t linesAppended = 0;
   std::optional<StepFailure> lines;   // the journal (601) or a line (582 to 1845)
   std::optional<StepFailure> record;  // with --exactly-once (1880)

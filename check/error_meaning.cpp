@@ -5,16 +5,21 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
+
+#include "check/number_text.h"
+#include "failure/run_error.h"
+#include "io/bounded_text.h"
 
 namespace parmoden::check {
 namespace {
 
-// Every number the run can report: its own failures and the translations of system refusals.
-constexpr std::array<std::pair<int, std::string_view>, 20> kMeanings = {{
+// Every number the run can report but the one of a string too long, whose meaning holds the limit:
+// its own failures and the translations of system refusals.
+constexpr std::array<std::pair<int, std::string_view>, 19> kMeanings = {{
     {7, "out of memory"},
     {14, "out of string space"},
-    {15, "a value or line longer than 32,750 bytes"},
     {27, "printer out of paper"},
     {51, "internal error: the system refused the call, or a record or journal is not whole"},
     {53, "file not found"},
@@ -36,11 +41,14 @@ constexpr std::array<std::pair<int, std::string_view>, 20> kMeanings = {{
 
 }  // namespace
 
-std::string_view errorMeaning(int errorNumber) {
+std::string errorMeaning(int errorNumber) {
+  if (errorNumber == failure::error_number::kStringTooLong)
+    return "a value or line longer than " + withThousandsSeparators(io::kMaxStringLength) +
+           " bytes";
   auto found = std::find_if(kMeanings.begin(), kMeanings.end(), [errorNumber](const auto& entry) {
     return entry.first == errorNumber;
   });
-  return found == kMeanings.end() ? "unknown error" : found->second;
+  return std::string(found == kMeanings.end() ? "unknown error" : found->second);
 }
 
 }  // namespace parmoden::check

@@ -3,11 +3,11 @@
 
 #pragma once
 
-#include <string_view>
+#include <string>
 
 namespace parmoden::check {
 
 // What an error number of the failure report means, in a few words for the sysop.
-std::string_view errorMeaning(int errorNumber);
+std::string errorMeaning(int errorNumber);
 
 }  // namespace parmoden::check

@@ -27,10 +27,6 @@ std::uint64_t newRunNumber() {
   return (static_cast<std::uint64_t>(source()) << 32) ^ source();
 }
 
-std::string journalNameOf(const bulletin::BulletinWriter& bulletin) {
-  return bulletin.name() + std::string(kJournalSuffix);
-}
-
 // A record or journal that is there but is no whole file of its kind: a run cannot tell what it
 // held, so it stops before it changes anything (51, the old services' "invalid data").
 [[noreturn]] void refuseDamaged(failure::RunRule rule) {
@@ -43,6 +39,10 @@ bool headMatches(const LogRecord& record, std::string_view firstBytes) {
 }
 
 }  // namespace
+
+std::string journalNameOf(const bulletin::BulletinWriter& bulletin) {
+  return bulletin.name() + std::string(kJournalSuffix);
+}
 
 ResumePoint ExactlyOnce::resume(log::LogReader& log, bulletin::BulletinWriter& bulletin) {
   JournalFinding found = findJournal(bulletin);

@@ -34,6 +34,9 @@ struct JournalFinding {
   std::optional<BulletinJournal> journal;
 };
 
+// The journal beside the bulletin, named after the name the bulletin was opened by.
+std::string journalNameOf(const bulletin::BulletinWriter& bulletin);
+
 // Each log line reaches the bulletin once, and a run appends all its lines or none. A run reads
 // only what its configuration's last good run did not; it writes a journal before its first write
 // and removes it after its last, so that what a failed, killed or cut-off run appended is taken

@@ -52,6 +52,14 @@ once::ResumePoint RunSteps::resumeLog() {
   return atStep(position::kResumeLog, [&] { return once_.resume(log_, bulletin_); });
 }
 
+once::JournalFinding RunSteps::findJournal() {
+  return atStep(position::kResumeLog, [&] { return once_.findJournal(bulletin_); });
+}
+
+once::ResumePoint RunSteps::findResumePoint() {
+  return atStep(position::kResumeLog, [&] { return once_.findResumePoint(log_); });
+}
+
 bool RunSteps::logAtEnd() {
   return atStep(position::kEndTest, [&] { return log_.atEnd(); });
 }

@@ -53,11 +53,14 @@ class RunSteps {
   // With --exactly-once, under the bulletin's lock: a run cut off is taken back, and the log is
   // read on from where this configuration's last good run stopped.
   once::ResumePoint resumeLog();
+  // What resumeLog would find, at its position, without its changes: the journal it would take
+  // back first, then where it would start in the log.
+  once::JournalFinding findJournal();
+  once::ResumePoint findResumePoint();
   bool logAtEnd();
   // The line, valid until the next one is read.
   std::string_view readLogLine();
   const log::LogReader& log() const { return log_; }
-  log::LogReader& logReader() { return log_; }
   // Translates every line left in the log.
   void translateLog(const config::BulletinConfig& config);
   // What translateLog took: its lines, their bytes and the log's bytes before them.
@@ -72,7 +75,6 @@ class RunSteps {
   bulletin::MailRunsKept keepLastRuns(std::size_t runs, bulletin::DroppedRuns dropped);
   // With --exactly-once: after a failure, the bulletin is put back as it was before the run.
   void putBackAfterFailure() noexcept { once_.putBackAfterFailure(bulletin_); }
-  once::ExactlyOnce& exactlyOnce() { return once_; }
   const bulletin::BulletinWriter& bulletin() const { return bulletin_; }
   // Closes what is still open, newest first; a close that fails ends the closing unreported.
   void endRun() { openFiles_.closeAll(); }

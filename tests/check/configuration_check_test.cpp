@@ -107,10 +107,13 @@ bool changesSomething(const testing::Call& call) {
   return call.mayChangeFiles();
 }
 
+// The line that starts a mail run in the log.
+const std::string kRunStart = "Quillex Started at 21:05:33 on 03-14-96\r\n";
+
 MemoryFileSystem filesWithConfig(const std::string& config) {
   MemoryFileSystem files;
   files.files["PARMODEN.CFG"] = config;
-  files.files["toss.log"] = "Quillex Started at 21:05:33 on 03-14-96\r\n";
+  files.files["toss.log"] = kRunStart;
   return files;
 }
 
@@ -224,7 +227,9 @@ struct PathsCase {
   std::string logPath;
   std::string bulletinPath;
   std::optional<Probed> bulletinProbe;
+  LogKind log;
   int logError;
+  BulletinKind bulletin;
   int bulletinError;
   int exitStatus;
 };
@@ -255,12 +260,12 @@ TEST_P(LogAndBulletin, AreJudgedAsTheRunsOpeningStepsWouldJudgeThem) {
 
   ASSERT_TRUE(checked.report.log);
   ASSERT_TRUE(checked.report.bulletin);
-  const LogFinding& log = *checked.report.log;
   auto errorOf = [](const std::optional<StepFailure>& failure) {
     return failure ? failure->errorNumber : 0;
   };
-  EXPECT_EQ(log.openFailure ? errorOf(log.openFailure) : errorOf(log.firstReadFailure),
-            GetParam().logError);
+  EXPECT_EQ(checked.report.log->kind, GetParam().log);
+  EXPECT_EQ(errorOf(checked.report.log->failure), GetParam().logError);
+  EXPECT_EQ(checked.report.bulletin->kind, GetParam().bulletin);
   EXPECT_EQ(errorOf(checked.report.bulletin->openFailure), GetParam().bulletinError);
   EXPECT_EQ(checked.report.exitStatus(), GetParam().exitStatus);
   EXPECT_TRUE(checked.filesUnchanged);
@@ -274,36 +279,61 @@ Probed writeProtected() {
   return refused;
 }
 
+using enum LogKind;
+using enum BulletinKind;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LogAndBulletin,
-    ::testing::Values(
-        PathsCase{"bothFine", "toss.log", "bulletin.bbs", std::nullopt, 0, 0, 0},
-        PathsCase{"existingBulletin", "toss.log", "old.bbs", std::nullopt, 0, 0, 0},
-        PathsCase{"logMissing", "none.log", "bulletin.bbs", std::nullopt, 53, 0, 53},
-        PathsCase{"logDirectoryMissing", "nodir/toss.log", "bulletin.bbs", std::nullopt, 76, 0, 76},
-        PathsCase{"logInExistingDirectory", "logs/none.log", "b.bbs", std::nullopt, 53, 0, 53},
-        PathsCase{"emptyLogPath", "", "bulletin.bbs", std::nullopt, 64, 0, 64},
-        PathsCase{"logOutputOnlyDevice", "NULL:", "bulletin.bbs", std::nullopt, 54, 0, 54},
-        PathsCase{"logIsATerminal", "/dev/ttyS9", "bulletin.bbs", std::nullopt, 0, 0, 0},
-        PathsCase{"keyboardLogFailsAtTheFirstLine", "kybd:", "b.bbs", std::nullopt, 54, 0, 54},
-        PathsCase{"bulletinOpensBeforeTheFirstLine", "KYBD:", "b.bbs",
-                  Probed::refusal(platform::os_error::kPathNotFound), 54, 76, 76},
-        PathsCase{"logFailsBeforeTheBulletin", "none.log", "b.bbs",
-                  Probed::refusal(platform::os_error::kPathNotFound), 53, 76, 53},
-        PathsCase{"bulletinWildcard", "toss.log", "bull?.bbs", std::nullopt, 0, 64, 64},
-        PathsCase{"bulletinReservedDevice", "toss.log", "lpt1:", std::nullopt, 0, 54, 54},
-        PathsCase{"bulletinAccessDenied", "toss.log", "b.bbs",
-                  Probed::refusal(platform::os_error::kAccessDenied), 0, 75, 75},
-        PathsCase{"bulletinOnWriteProtectedDisk", "toss.log", "b.bbs", writeProtected(), 0, 70, 70},
-        PathsCase{"bulletinCharacterDevice", "toss.log", "b.bbs",
-                  probed(DeviceKind::CharacterDevice), 0, 54, 54},
-        PathsCase{"bulletinPipe", "toss.log", "b.bbs", probed(DeviceKind::Pipe), 0, 75, 75},
-        PathsCase{"bulletinIsTheLog", "toss.log", "toss.log", std::nullopt, 0, 70, 70},
-        PathsCase{"bulletinBlockDevice", "toss.log", "b.bbs", probed(DeviceKind::BlockDevice), 0,
-                  54, 54},
-        PathsCase{"logIsABlockDevice", "/dev/sdb", "b.bbs", std::nullopt, 54, 0, 54},
-        // Its opening waits for a writer, which gets a warning.
-        PathsCase{"logIsAPipe", "fifo.log", "b.bbs", std::nullopt, 0, 0, 1}),
+    ::testing::Values(PathsCase{"bothFine", "toss.log", "bulletin.bbs", std::nullopt, CanBeRead, 0,
+                                WouldBeCreated, 0, 0},
+                      PathsCase{"existingBulletin", "toss.log", "old.bbs", std::nullopt, CanBeRead,
+                                0, CanBeAppendedTo, 0, 0},
+                      PathsCase{"emptyLog", "empty.log", "bulletin.bbs", std::nullopt, HoldsNoLine,
+                                0, WouldBeCreated, 0, 0},
+                      PathsCase{"logMissing", "none.log", "bulletin.bbs", std::nullopt,
+                                CannotBeOpened, 53, WouldBeCreated, 0, 53},
+                      PathsCase{"logDirectoryMissing", "nodir/toss.log", "bulletin.bbs",
+                                std::nullopt, CannotBeOpened, 76, WouldBeCreated, 0, 76},
+                      PathsCase{"logInExistingDirectory", "logs/none.log", "b.bbs", std::nullopt,
+                                CannotBeOpened, 53, WouldBeCreated, 0, 53},
+                      PathsCase{"emptyLogPath", "", "bulletin.bbs", std::nullopt, CannotBeOpened,
+                                64, WouldBeCreated, 0, 64},
+                      PathsCase{"logOutputOnlyDevice", "NULL:", "bulletin.bbs", std::nullopt,
+                                CannotBeOpened, 54, WouldBeCreated, 0, 54},
+                      PathsCase{"logIsATerminal", "/dev/ttyS9", "bulletin.bbs", std::nullopt,
+                                LeftUnread, 0, WouldBeCreated, 0, 0},
+                      PathsCase{"keyboardLogFailsAtTheFirstLine", "kybd:", "b.bbs", std::nullopt,
+                                CannotBeRead, 54, WouldBeCreated, 0, 54},
+                      PathsCase{"bulletinOpensBeforeTheFirstLine", "KYBD:", "b.bbs",
+                                Probed::refusal(platform::os_error::kPathNotFound), CannotBeRead,
+                                54, CannotBeAppendedTo, 76, 76},
+                      PathsCase{"logFailsBeforeTheBulletin", "none.log", "b.bbs",
+                                Probed::refusal(platform::os_error::kPathNotFound), CannotBeOpened,
+                                53, CannotBeAppendedTo, 76, 53},
+                      PathsCase{"bulletinWildcard", "toss.log", "bull?.bbs", std::nullopt,
+                                CanBeRead, 0, CannotBeAppendedTo, 64, 64},
+                      PathsCase{"bulletinReservedDevice", "toss.log", "lpt1:", std::nullopt,
+                                CanBeRead, 0, CannotBeAppendedTo, 54, 54},
+                      PathsCase{"bulletinAccessDenied", "toss.log", "b.bbs",
+                                Probed::refusal(platform::os_error::kAccessDenied), CanBeRead, 0,
+                                CannotBeAppendedTo, 75, 75},
+                      PathsCase{"bulletinOnWriteProtectedDisk", "toss.log", "b.bbs",
+                                writeProtected(), CanBeRead, 0, CannotBeAppendedTo, 70, 70},
+                      PathsCase{"bulletinCharacterDevice", "toss.log", "b.bbs",
+                                probed(DeviceKind::CharacterDevice), CanBeRead, 0,
+                                CannotBeAppendedTo, 54, 54},
+                      PathsCase{"bulletinPipe", "toss.log", "b.bbs", probed(DeviceKind::Pipe),
+                                CanBeRead, 0, CannotBeAppendedTo, 75, 75},
+                      PathsCase{"bulletinIsTheLog", "toss.log", "toss.log", std::nullopt, CanBeRead,
+                                0, IsTheLog, 70, 70},
+                      PathsCase{"bulletinBlockDevice", "toss.log", "b.bbs",
+                                probed(DeviceKind::BlockDevice), CanBeRead, 0, CannotBeAppendedTo,
+                                54, 54},
+                      PathsCase{"logIsABlockDevice", "/dev/sdb", "b.bbs", std::nullopt,
+                                CannotBeOpened, 54, WouldBeCreated, 0, 54},
+                      // Its opening waits for a writer, which gets a warning.
+                      PathsCase{"logIsAPipe", "fifo.log", "b.bbs", std::nullopt, NamedPipe, 0,
+                                WouldBeCreated, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigurationCheck, SaysWhereItLookedAndNamesAFileThatDiffersOnlyInCase) {
@@ -346,19 +376,10 @@ TEST(ConfigurationCheck, WarnsThatARunWaitsForTheWriterOfANamedPipe) {
     const char* name;
     std::string logPath;
     std::vector<WarningKind> warnings;
-    std::string logLine;
+    LogKind log;
   };
-  for (const Case& c :
-       {Case{"namedPipe",
-             "fifo.log",
-             {LogIsANamedPipe},
-             "Log \"fifo.log\": is a named pipe, which a check does not open; a run waits here "
-             "until a program writes to it\n"},
-        Case{"terminal",
-             "/dev/ttyS9",
-             {},
-             "Log \"/dev/ttyS9\": opens; it is a pipe or a device, which a check does not "
-             "read\n"}}) {
+  for (const Case& c : {Case{"namedPipe", "fifo.log", {LogIsANamedPipe}, LogKind::NamedPipe},
+                        Case{"terminal", "/dev/ttyS9", {}, LogKind::LeftUnread}}) {
     std::vector<std::string> lines = standardLines();
     lines[0] = c.logPath;
     MemoryFileSystem files = filesWithConfig(joined(lines));
@@ -367,9 +388,9 @@ TEST(ConfigurationCheck, WarnsThatARunWaitsForTheWriterOfANamedPipe) {
     files.characterDevices.insert("/dev/ttyS9");
     CheckReport report = check(files).report;
     EXPECT_EQ(kindsOf(report.warnings), c.warnings) << c.name;
-    std::ostringstream out;
-    printReport(report, out);
-    EXPECT_NE(out.str().find(c.logLine), std::string::npos) << out.str();
+    ASSERT_TRUE(report.log) << c.name;
+    EXPECT_EQ(report.log->kind, c.log) << c.name;
+    EXPECT_FALSE(report.log->failure) << c.name;
   }
 }
 
@@ -392,21 +413,6 @@ TEST(ConfigurationCheck, NamesTheSharedDirectoryRuleThatRefusedAnOpen) {
       << out.str();
 }
 
-TEST(ConfigurationCheck, TellsAnEmptyLog) {
-  std::vector<std::string> lines = standardLines();
-  lines[0] = "empty.log";
-  MemoryFileSystem files = filesWithConfig(joined(lines));
-  files.files["empty.log"] = "\x1aold";
-  CheckReport report = check(files).report;
-  ASSERT_TRUE(report.log);
-  EXPECT_TRUE(report.log->empty);
-  std::ostringstream out;
-  printReport(report, out);
-  EXPECT_NE(out.str().find("Log \"empty.log\": exists and can be read, but holds no line"),
-            std::string::npos);
-  EXPECT_NE(out.str().find("A run would get past its opening steps.\n"), std::string::npos);
-}
-
 // With the event script's options the check takes the whole run: the lines are appended in
 // memory, so the trim counts them, and nothing on disk changes, as in any other check.
 TEST(ConfigurationCheck, TakesTheWholeRunWithTheEventScriptsOptionsAndChangesNothing) {
@@ -425,19 +431,17 @@ TEST(ConfigurationCheck, TakesTheWholeRunWithTheEventScriptsOptionsAndChangesNot
   ASSERT_TRUE(report.laterSteps->runs);
   EXPECT_EQ(report.laterSteps->runs->kept, 2u);
   EXPECT_EQ(report.laterSteps->runs->dropped, 1u);
+  EXPECT_EQ(report.laterSteps->linesKind, LinesKind::Appended);
+  EXPECT_EQ(report.laterSteps->trimKind, TrimKind::DropsRuns);
   EXPECT_EQ(report.exitStatus(), 0);
-  std::ostringstream out;
-  printReport(report, out);
-  EXPECT_NE(out.str().find("the bulletin holds 3 mail runs with the next run's lines, so the next "
-                           "run keeps the last 2 and drops 1 mail run"),
-            std::string::npos)
-      << out.str();
 
-  // A record that cannot be renamed into place stops every run at 1880.
+  // A record that cannot be renamed into place stops every run at 1880; the journal, renamed into
+  // place too, is refused before it.
   probe.answers.clear();
   files.refusedKind = testing::CallKind::ProbeReplace;
   report = checkConfiguration(files, probe, {.exactlyOnce = true});
   ASSERT_TRUE(report.laterSteps && report.laterSteps->record);
+  EXPECT_EQ(report.laterSteps->linesKind, LinesKind::JournalCannotBeWritten);
   EXPECT_EQ(report.laterSteps->record->position, failure::position::kCommitRun);
   EXPECT_EQ(report.exitStatus(), 75);
   EXPECT_EQ(files.files, before);
@@ -478,16 +482,125 @@ TEST(ConfigurationCheck, PutsBackACutOffRunInMemoryBeforeTheTrimCountsTheRuns) {
 
   ProbeStandIn probe(files);
   CheckReport report = checkConfiguration(files, probe, {.exactlyOnce = true, .keepRuns = 1});
+  ASSERT_TRUE(report.exactlyOnce && report.exactlyOnce->journal);
+  EXPECT_EQ(report.exactlyOnce->journal->state, once::JournalFinding::State::RunToPutBack);
   ASSERT_TRUE(report.laterSteps && report.laterSteps->runs);
   EXPECT_EQ(report.laterSteps->runs->kept, 1u) << "the killed run's start line counted";
   EXPECT_EQ(report.laterSteps->runs->dropped, 2u);
+  EXPECT_EQ(report.laterSteps->trimKind, TrimKind::DropsRuns);
   EXPECT_EQ(report.exitStatus(), 0);
 
   report = checkConfiguration(files, probe, {.keepRuns = 1});
   ASSERT_TRUE(report.laterSteps && report.laterSteps->trim);
+  EXPECT_EQ(report.laterSteps->trimKind, TrimKind::JournalWaits);
   EXPECT_EQ(report.laterSteps->trim->rule, failure::RunRule::JournalWaits);
   EXPECT_EQ(report.exitStatus(), report.laterSteps->trim->errorNumber);
   EXPECT_EQ(files.files, before);
+}
+
+// Under the event script's options the rest of the run is taken too; what it meets is told by the
+// lines' kind and the trim's, each step taken even when one before it failed.
+TEST(ConfigurationCheck, TellsWhatTheRestOfTheRunMeetsInItsLinesAndItsTrim) {
+  using testing::CallKind;
+  struct Case {
+    const char* name;
+    std::string log;
+    run::RunOptions options;
+    std::optional<CallKind> refused;
+    LinesKind lines;
+    TrimKind trim;
+    int exitStatus;
+  };
+  for (const Case& c : {
+           Case{"noNewLine",
+                "\x1a",
+                {.exactlyOnce = true, .keepRuns = 1},
+                std::nullopt,
+                LinesKind::NoNewLine,
+                TrimKind::DropsNone,
+                0},
+           Case{"keepsEveryRun",
+                kRunStart,
+                {.keepRuns = 2},
+                std::nullopt,
+                LinesKind::Appended,
+                TrimKind::DropsNone,
+                0},
+           Case{"dropsARun",
+                kRunStart,
+                {.keepRuns = 1},
+                std::nullopt,
+                LinesKind::Appended,
+                TrimKind::DropsRuns,
+                0},
+           Case{"journalRefused",
+                kRunStart,
+                {.exactlyOnce = true, .keepRuns = 1},
+                CallKind::ProbeCreate,
+                LinesKind::JournalCannotBeWritten,
+                TrimKind::RunStopsBefore,
+                75},
+           Case{"longLineAfterTheFirst",
+                kRunStart + std::string(40000, 'a') + "\r\n",
+                {.keepRuns = 1},
+                std::nullopt,
+                LinesKind::LineStopsTheRun,
+                TrimKind::RunStopsBefore,
+                15},
+           Case{"newBulletinRefused",
+                kRunStart,
+                {.keepRuns = 1},
+                CallKind::ProbeCreateLike,
+                LinesKind::Appended,
+                TrimKind::CannotDrop,
+                75},
+       }) {
+    MemoryFileSystem files = filesWithConfig(joined(standardLines()));
+    files.files["toss.log"] = c.log;
+    files.files["bulletin.bbs"] = "Header\r\nQuillex Started at 1\r\n";
+    files.refusedKind = c.refused;
+    const std::map<std::string, std::string> before = files.files;
+    ProbeStandIn probe(files);
+    CheckReport report = checkConfiguration(files, probe, c.options);
+    ASSERT_TRUE(report.laterSteps) << c.name;
+    EXPECT_EQ(report.laterSteps->linesKind, c.lines) << c.name;
+    EXPECT_EQ(report.laterSteps->trimKind, c.trim) << c.name;
+    EXPECT_EQ(report.exitStatus(), c.exitStatus) << c.name;
+    EXPECT_EQ(files.files, before) << c.name;
+  }
+}
+
+// A journal or a record that a run cannot trust stops the run at the step behind the bulletin's
+// opening; the check tells the same step, rule and number as the run reports.
+TEST(ConfigurationCheck, RefusesAJournalOrARecordAtTheRunsOwnStep) {
+  struct Case {
+    std::string file;
+    failure::RunRule rule;
+  };
+  for (const Case& c :
+       {Case{"bulletin.bbs" + std::string(once::kJournalSuffix), failure::RunRule::DamagedJournal},
+        Case{once::kRecordName, failure::RunRule::DamagedRecord}}) {
+    MemoryFileSystem files = filesWithConfig(joined(standardLines()));
+    files.files["bulletin.bbs"] = "Old news\r\n";
+    files.files[c.file] = "not a whole file";
+    ProbeStandIn probe(files);
+    CheckReport report = checkConfiguration(files, probe, {.exactlyOnce = true});
+    ASSERT_TRUE(report.exactlyOnce) << c.file;
+    const std::optional<StepFailure>& refused = c.rule == failure::RunRule::DamagedJournal
+                                                    ? report.exactlyOnce->journalFailure
+                                                    : report.exactlyOnce->recordFailure;
+    ASSERT_TRUE(refused) << c.file;
+    EXPECT_EQ(refused->rule, c.rule) << c.file;
+
+    testing::RecordingConsole console;
+    const int runStatus = run::runProgram(files, console, {.exactlyOnce = true});
+    ASSERT_EQ(console.reports.size(), 1u) << c.file;
+    EXPECT_EQ(report.exitStatus(), runStatus) << c.file;
+    EXPECT_EQ(refused->position, failure::position::kResumeLog) << c.file;
+    EXPECT_NE(console.reports[0].find(" at pgm-ctr: " + std::to_string(refused->position)),
+              std::string::npos)
+        << console.reports[0];
+  }
 }
 
 // A missing bulletin is created, not appended to; a link to nowhere is not followed to create one.
@@ -498,33 +611,173 @@ TEST(ConfigurationCheck, TellsWhyABulletinCannotBeCreatedOrAppendedTo) {
     const char* name;
     std::string bulletinPath;
     std::optional<platform::OsResult<Done>> creation;
-    std::string says;
+    BulletinKind kind;
+    int errorNumber;
   };
   for (const Case& c :
        {Case{"readOnlyDirectory", "b.bbs",
              platform::OsResult<Done>::refusal(platform::os_error::kAccessDenied,
                                                {SystemCall::Open, EACCES}),
-             "Bulletin \"b.bbs\": does not exist, and cannot be created, Error 75: path/file "
-             "access error: access denied, or not a file that can be used (open: Permission "
-             "denied)\n"},
+             BulletinKind::CannotBeCreated, 75},
         Case{"linkToAMissingFile", "b.bbs",
              platform::OsResult<Done>::refusal(platform::os_error::kFileExists,
                                                {SystemCall::Open, EEXIST}),
-             "Bulletin \"b.bbs\": is a symbolic link to a file that does not exist, which a run "
-             "does not follow to create it, Error 75: path/file access error: access denied, or "
-             "not a file that can be used\n"},
-        Case{"readOnlyBulletin", "old.bbs", std::nullopt,
-             "Bulletin \"old.bbs\": cannot be appended to, Error 75: "},
-        Case{"missingDirectory", "nodir/b.bbs", std::nullopt,
-             "Bulletin \"nodir/b.bbs\": cannot be appended to, Error 76: "}}) {
+             BulletinKind::LinkToMissingFile, 75},
+        Case{"readOnlyBulletin", "old.bbs", std::nullopt, BulletinKind::CannotBeAppendedTo, 75},
+        Case{"missingDirectory", "nodir/b.bbs", std::nullopt, BulletinKind::CannotBeAppendedTo,
+             76}}) {
     MemoryFileSystem files = filesWithConfig(withLine(2, c.bulletinPath));
     files.files["old.bbs"] = "Old news\r\n";
     files.readOnly.insert("old.bbs");
     ProbeStandIn probe(files);
     if (c.creation) probe.createAnswers[c.bulletinPath] = *c.creation;
+    CheckReport report = check(files, probe).report;
+    ASSERT_TRUE(report.bulletin && report.bulletin->openFailure) << c.name;
+    EXPECT_EQ(report.bulletin->kind, c.kind) << c.name;
+    EXPECT_EQ(report.bulletin->openFailure->errorNumber, c.errorNumber) << c.name;
+    EXPECT_EQ(report.exitStatus(), c.errorNumber) << c.name;
+  }
+}
+
+// The words of representative findings, each a whole line of the report; the other tests compare
+// kinds. The figures in them come from the run's own constants.
+TEST(ConfigurationCheck, WordsRepresentativeFindingsAsTheSysopReadsThem) {
+  using platform::Done;
+  using testing::CallKind;
+  const std::string twoRuns = "Quillex Started at 1\r\nQuillex Started at 2\r\n";
+  const auto refusedCreation = platform::OsResult<Done>::refusal(
+      platform::os_error::kAccessDenied, {platform::SystemCall::Open, EACCES});
+  const auto nameTaken = platform::OsResult<Done>::refusal(platform::os_error::kFileExists,
+                                                           {platform::SystemCall::Open, EEXIST});
+  struct Case {
+    const char* name;
+    std::string config;
+    std::string log;
+    std::optional<std::string> bulletin;
+    bool logIsAPipe;
+    std::optional<platform::OsResult<Done>> bulletinCreation;
+    std::optional<CallKind> refused;
+    run::RunOptions options;
+    std::string line;
+  };
+  const std::string config = joined(standardLines());
+  for (const Case& c : std::vector<Case>{
+           {"emptyLog",
+            config,
+            "\x1a",
+            std::nullopt,
+            false,
+            std::nullopt,
+            std::nullopt,
+            {},
+            "Log \"toss.log\": exists and can be read, but holds no line to translate\n"},
+           {"emptyLogGetsPast",
+            config,
+            "\x1a",
+            std::nullopt,
+            false,
+            std::nullopt,
+            std::nullopt,
+            {},
+            "A run would get past its opening steps.\n"},
+           {"namedPipe",
+            config,
+            "",
+            std::nullopt,
+            true,
+            std::nullopt,
+            std::nullopt,
+            {},
+            "  - the log is a named pipe: a run waits in its opening (at 551), with no time limit, "
+            "until a program opens the pipe to write the log, and reads it until that program "
+            "closes it; see that the mail program writes to it when parmoden runs\n"},
+           {"lfLineEnds",
+            config,
+            "Quillex Started\nNetmail\n",
+            std::nullopt,
+            false,
+            std::nullopt,
+            std::nullopt,
+            {},
+            "  - the log's first line holds 2 LF byte(s) without a CR: only a CR ends a log line, "
+            "so a log with LF line ends gives one bulletin row for the whole log, and a run stops "
+            "with Error 15 at 629 once that is longer than 32,750 bytes; have the log written "
+            "with CR LF line ends\n"},
+           {"valueTooLong",
+            withLine(3, std::string(40000, '1')),
+            kRunStart,
+            std::nullopt,
+            false,
+            std::nullopt,
+            std::nullopt,
+            {},
+            "The value 3, separatorColour, is longer than 32,750 bytes.\n"},
+           {"bulletinCannotBeCreated",
+            config,
+            kRunStart,
+            std::nullopt,
+            false,
+            refusedCreation,
+            std::nullopt,
+            {},
+            "Bulletin \"bulletin.bbs\": does not exist, and cannot be created, Error 75: "
+            "path/file access error: access denied, or not a file that can be used (open: "
+            "Permission denied)\n"},
+           {"bulletinLinkToAMissingFile",
+            config,
+            kRunStart,
+            std::nullopt,
+            false,
+            nameTaken,
+            std::nullopt,
+            {},
+            "Bulletin \"bulletin.bbs\": is a symbolic link to a file that does not exist, which a "
+            "run does not follow to create it, Error 75: path/file access error: access denied, "
+            "or not a file that can be used\n"},
+           {"dropsRuns",
+            config,
+            kRunStart,
+            twoRuns,
+            false,
+            std::nullopt,
+            std::nullopt,
+            {.keepRuns = 2},
+            "  the bulletin holds 3 mail runs with the next run's lines, so the next run keeps the "
+            "last 2 and drops 1 mail run: the new bulletin \"bulletin.bbs-new\" can be made beside "
+            "it with its owner, group and mode, and renamed over it\n"},
+           {"trimRefused",
+            config,
+            kRunStart,
+            twoRuns,
+            false,
+            std::nullopt,
+            CallKind::ProbeCreateLike,
+            {.keepRuns = 1},
+            "  the older runs cannot be dropped, so every run stops at 1890 after its lines are "
+            "in, with Error 75: path/file access error: access denied, or not a file that can be "
+            "used\n"},
+           {"recordRefused",
+            config,
+            kRunStart,
+            std::nullopt,
+            false,
+            std::nullopt,
+            CallKind::ProbeReplace,
+            {.exactlyOnce = true},
+            "  the record \"/bbs/PARMODEN.POS\" cannot be written and renamed into place, so every "
+            "run stops at 1880 and takes its lines back out of the bulletin, with Error 75: "
+            "path/file access error: access denied, or not a file that can be used\n"},
+       }) {
+    MemoryFileSystem files = filesWithConfig(c.config);
+    files.files["toss.log"] = c.log;
+    if (c.logIsAPipe) files.pipes.insert("toss.log");
+    if (c.bulletin) files.files["bulletin.bbs"] = *c.bulletin;
+    files.refusedKind = c.refused;
+    ProbeStandIn probe(files);
+    if (c.bulletinCreation) probe.createAnswers["bulletin.bbs"] = *c.bulletinCreation;
     std::ostringstream out;
-    printReport(check(files, probe).report, out);
-    EXPECT_NE(out.str().find(c.says), std::string::npos) << c.name << "\n" << out.str();
+    printReport(checkConfiguration(files, probe, c.options), out);
+    EXPECT_NE(out.str().find("\n" + c.line), std::string::npos) << c.name << "\n" << out.str();
   }
 }
 
