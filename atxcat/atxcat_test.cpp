@@ -354,7 +354,7 @@ std::vector<std::string> piecesOfDisplayText() {
                                      "\xff",    "<",          ">",        "&",
                                      "\"",      "'",          "0",        "F",
                                      ";",       "m",          "word ",    "  "};
-  for (std::size_t length : {79, 80, 81}) pieces.emplace_back(length, 'x');
+  for (std::size_t length = 79; length <= 81; ++length) pieces.emplace_back(length, 'x');
   return pieces;
 }
 

@@ -43,6 +43,11 @@ bool hasBlackBackground(unsigned char colour) {
   return (colour >> 4) == 0;
 }
 
+// The attribute byte keeps the background's hue in bits 4 to 6.
+unsigned char asBackgroundHue(unsigned char hue) {
+  return (hue << 4) & kBackgroundHue;
+}
+
 std::size_t index(int count) {
   return static_cast<std::size_t>(count);
 }
@@ -162,7 +167,7 @@ void Screen::writeGlyph(unsigned char byte) {
 // it wrote.
 std::size_t Screen::writeGlyphs(std::string_view text) {
   std::string_view glyphs = text.substr(0, index(kColumns - column_));
-  glyphs = glyphs.substr(0, std::ranges::find_if_not(glyphs, isGlyph) - glyphs.begin());
+  glyphs = std::string_view(glyphs.begin(), std::ranges::find_if_not(glyphs, isGlyph));
   if (glyphs.empty()) return 0;
   RowCells& cells = rows_[index(row_)].cells;
   if (cells.size() < index(column_)) cells.resize(index(column_), kUnwritten);
@@ -208,7 +213,8 @@ void Screen::setAttributes(const std::vector<int>& values) {
     } else if (value >= kFirstForeground && value < kFirstForeground + kHues) {
       colour_ = (colour_ & ~kForegroundHue) | pcHueOfAnsi(value - kFirstForeground);
     } else if (value >= kFirstBackground && value < kFirstBackground + kHues) {
-      colour_ = (colour_ & ~kBackgroundHue) | pcHueOfAnsi(value - kFirstBackground) << 4;
+      colour_ =
+          (colour_ & ~kBackgroundHue) | asBackgroundHue(pcHueOfAnsi(value - kFirstBackground));
     }
     // Underline (4) shows nothing on a colour screen.
   }

@@ -108,7 +108,7 @@ class BlockReader {
 
   int peek() {
     if (next_ < count_) return static_cast<unsigned char>(block_[next_]);
-    readBlockAt(position_ + next_);
+    readBlockAt(position_ + static_cast<off_t>(next_));  // next_ lies within the block
     return count_ == 0 ? kNoByte : static_cast<unsigned char>(block_[0]);
   }
   void consume() { ++next_; }
@@ -144,7 +144,8 @@ class BlockReader {
 
   static std::size_t offsetOf(std::string_view bytes, int byte) {
     const void* found = std::memchr(bytes.data(), byte, bytes.size());
-    return found == nullptr ? bytes.size() : static_cast<const char*>(found) - bytes.data();
+    if (found == nullptr) return bytes.size();
+    return static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
   }
 
   void readBlockAt(off_t offset) {

@@ -107,8 +107,12 @@ void keepLastRuns(std::vector<std::string>& lines, std::size_t runs) {
     if (startsAMailRun(lines[i])) starts.push_back(i);
   }
   if (starts.size() <= runs) return;
-  std::vector<std::string> kept(lines.begin(), lines.begin() + starts.front());
-  kept.insert(kept.end(), lines.begin() + starts[starts.size() - runs], lines.end());
+  std::size_t firstDropped = starts.front();
+  std::size_t firstKept = starts[starts.size() - runs];
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i < firstDropped || i >= firstKept) kept.push_back(std::move(lines[i]));
+  }
   lines = std::move(kept);
 }
 

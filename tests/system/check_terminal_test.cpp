@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 
@@ -62,7 +63,7 @@ TEST(CheckOnATerminal, WrapsAtWordsToTheWidthAndEndsWithWhatARunWouldMeet) {
   TemporaryDirectory dir;
   writeFile(dir / "PARMODEN.CFG",
             "missing.log\r\nbulletin.bbs\r\n9 ; separator\r\n10\r\n" + kColours);
-  for (unsigned short columns : {80, 50}) {
+  for (unsigned short columns : std::initializer_list<unsigned short>{80, 50}) {
     const std::string text = checkOnATerminal(dir.path(), columns);
     std::istringstream lines(text);
     std::vector<std::string> shown;
