@@ -111,7 +111,7 @@ bool isBlank(unsigned char byte) {
 
 struct Utf8Character {
   std::optional<char32_t> codePoint;  // nothing for bytes that are no UTF-8
-  std::size_t length;
+  std::size_t length = 1;             // the bytes it takes, at least one
 };
 
 // The shortest form only, no surrogates, nothing past U+10FFFF.
