@@ -245,7 +245,7 @@ struct OpenBulletin {
   std::size_t oldBytesLeft;  // behind the append start, to be written over before appending
 };
 
-OpenBulletin openAppend(const std::string& path, const struct stat& log) {
+OpenBulletin openAppend(const std::string& path, const struct stat& logDetails) {
   lookBeforeOpening(path);
   int fd = ::open(path.c_str(), O_RDWR | kOpenFlags);
   if (fd < 0) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
@@ -260,7 +260,7 @@ OpenBulletin openAppend(const std::string& path, const struct stat& log) {
   if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) fail("bulletin is locked");
   struct stat named;
   if (::stat(path.c_str(), &named) != 0 || !isSameFile(named, bulletin)) fail("bulletin moved");
-  if (isSameFile(bulletin, log)) fail("bulletin is the log");
+  if (isSameFile(bulletin, logDetails)) fail("bulletin is the log");
   AppendStart start = findAppendStart(fd);
   if (::lseek(fd, static_cast<off_t>(start.position), SEEK_SET) < 0) fail("lseek");
   std::size_t oldBytesLeft = start.oldSize - start.position;

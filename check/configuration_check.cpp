@@ -157,16 +157,16 @@ void warnAboutNamedPipe(std::vector<Warning>& warnings) {
                       "parmoden runs"});
 }
 
-bool isNamedPipe(const log::LogReader& log) {
-  return log.file() && log.file()->kind == platform::DeviceKind::Pipe;
+bool isNamedPipe(const log::LogReader& logReader) {
+  return logReader.file() && logReader.file()->kind == platform::DeviceKind::Pipe;
 }
 
 // The first line is read as the run reads it, so that its line ends can be told.
 void readFirstLine(run::RunSteps& steps, platform::DryRunFileSystem& dryRun, CheckReport& report,
-                   LogFinding& log) {
+                   LogFinding& finding) {
   std::string firstLine;
-  log.firstLineFailure = attempt(report, dryRun, [&] { firstLine = steps.readLogLine(); });
-  if (!log.firstLineFailure) {
+  finding.firstLineFailure = attempt(report, dryRun, [&] { firstLine = steps.readLogLine(); });
+  if (!finding.firstLineFailure) {
     warnAboutLogLineEnds(firstLine, steps.log().lineEndedByCarriageReturn(), report.warnings);
   }
 }
@@ -357,26 +357,26 @@ void printConfigFailure(const CheckReport& report, std::ostream& out) {
   out << "A run reports: " << failure::reportText(error) << '\n';
 }
 
-void printLog(const std::string& logPath, const LogFinding& log, std::ostream& out) {
+void printLog(const std::string& logPath, const LogFinding& finding, std::ostream& out) {
   out << "\nLog " << quotedVisible(logPath) << ": ";
-  if (log.openFailure) {
-    out << "cannot be opened for reading, " << failureText(*log.openFailure) << '\n';
-    for (const std::string& variant : log.caseVariants) {
+  if (finding.openFailure) {
+    out << "cannot be opened for reading, " << failureText(*finding.openFailure) << '\n';
+    for (const std::string& variant : finding.caseVariants) {
       out << "There is " << quotedVisible(variant)
           << ", but names are case-sensitive: write that on line 1 if it is the log.\n";
     }
-  } else if (log.firstReadFailure) {
-    out << "opens, but cannot be read, " << failureText(*log.firstReadFailure) << '\n';
-  } else if (log.firstLineFailure) {
-    out << "opens, but its first line cannot be read, " << failureText(*log.firstLineFailure)
+  } else if (finding.firstReadFailure) {
+    out << "opens, but cannot be read, " << failureText(*finding.firstReadFailure) << '\n';
+  } else if (finding.firstLineFailure) {
+    out << "opens, but its first line cannot be read, " << failureText(*finding.firstLineFailure)
         << '\n';
-  } else if (log.namedPipe) {
+  } else if (finding.namedPipe) {
     out << "is a named pipe, which a check does not open; a run waits here until a program "
            "writes to it\n";
-  } else if (log.leftUnread) {
+  } else if (finding.leftUnread) {
     out << "opens; it is a pipe or a device, which a check does not read\n";
   } else {
-    out << "exists and can be read" << (log.empty ? ", but holds no line to translate" : "")
+    out << "exists and can be read" << (finding.empty ? ", but holds no line to translate" : "")
         << '\n';
   }
 }

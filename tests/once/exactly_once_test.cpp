@@ -52,17 +52,17 @@ Outcome runOn(MemoryFileSystem& files, bool exactlyOnce = true) {
   return outcome;
 }
 
-void placeFiles(MemoryFileSystem& files, const std::string& log,
+void placeFiles(MemoryFileSystem& files, const std::string& logText,
                 const std::string& bulletin = kOldBulletin) {
   files.files["PARMODEN.CFG"] = configFileText("toss.log", "bulletin.bbs");
-  files.files["toss.log"] = log;
+  files.files["toss.log"] = logText;
   files.files["bulletin.bbs"] = bulletin;
 }
 
 // The lines a plain run gives for a log, appended to an old bulletin.
-std::string appended(const std::string& log, const std::string& bulletin = kOldBulletin) {
+std::string appended(const std::string& logText, const std::string& bulletin = kOldBulletin) {
   MemoryFileSystem files;
-  placeFiles(files, log, bulletin);
+  placeFiles(files, logText, bulletin);
   EXPECT_EQ(runOn(files, false).exitStatus, 0);
   return files.files["bulletin.bbs"];
 }

@@ -357,7 +357,8 @@ class Board {
   // the whole log when it no longer begins with those bytes. While the mail program writes on
   // during the run, the run may have seen the log as it was or as it became, and may have taken a
   // line it found cut off at the old end as a line of its own.
-  std::vector<std::vector<std::string>> waysOfReading(std::size_t which, const std::string& log,
+  std::vector<std::vector<std::string>> waysOfReading(std::size_t which,
+                                                      const std::string& logBefore,
                                                       const std::string& logNow, std::size_t end) {
     const std::optional<Model::Read>& read = model_.read[which];
     auto resumesIn = [&](const std::string& seen) {
@@ -368,11 +369,12 @@ class Board {
     };
     std::vector<std::vector<std::string>> ways;
     const std::string_view now(logNow);
-    for (std::size_t from : {resumesIn(log), resumesIn(logNow)}) {
+    for (std::size_t from : {resumesIn(logBefore), resumesIn(logNow)}) {
       ways.push_back(appendedFor(now.substr(from, end - from)));
-      if (end > log.size() && from <= log.size()) {
-        std::vector<std::string> cut = appendedFor(now.substr(from, log.size() - from));
-        std::vector<std::string> rest = appendedFor(now.substr(log.size(), end - log.size()));
+      if (end > logBefore.size() && from <= logBefore.size()) {
+        std::vector<std::string> cut = appendedFor(now.substr(from, logBefore.size() - from));
+        std::vector<std::string> rest =
+            appendedFor(now.substr(logBefore.size(), end - logBefore.size()));
         cut.insert(cut.end(), rest.begin(), rest.end());
         ways.push_back(std::move(cut));
       }

@@ -224,10 +224,10 @@ ChildOutcome runChild(const ChildOptions& options, const std::string& givenProgr
   return outcome;
 }
 
-std::string bulletinOf(const std::string& log) {
+std::string bulletinOf(const std::string& logText) {
   TemporaryDirectory dir;
   writeFile(dir / "PARMODEN.CFG", kExampleConfig);
-  writeFile(dir / "toss.log", log);
+  writeFile(dir / "toss.log", logText);
   ChildOutcome run = runChild(inDirectory(dir.path()));
   if (run.exitStatus != 0) {
     throw std::runtime_error("a run alone ended with " + std::to_string(run.exitStatus) + ": " +
