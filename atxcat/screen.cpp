@@ -43,6 +43,11 @@ bool hasBlackBackground(unsigned char colour) {
   return (colour >> 4) == 0;
 }
 
+// The colour with the bits of field replaced by bits, which lie within it.
+unsigned char withField(unsigned char colour, unsigned char field, unsigned char bits) {
+  return (colour & ~field) | bits;
+}
+
 // The attribute byte keeps the background's hue in bits 4 to 6.
 unsigned char asBackgroundHue(unsigned char hue) {
   return (hue << 4) & kBackgroundHue;
@@ -211,10 +216,10 @@ void Screen::setAttributes(const std::vector<int>& values) {
     } else if (value == kConcealed) {
       concealed_ = true;
     } else if (value >= kFirstForeground && value < kFirstForeground + kHues) {
-      colour_ = (colour_ & ~kForegroundHue) | pcHueOfAnsi(value - kFirstForeground);
+      colour_ = withField(colour_, kForegroundHue, pcHueOfAnsi(value - kFirstForeground));
     } else if (value >= kFirstBackground && value < kFirstBackground + kHues) {
-      colour_ =
-          (colour_ & ~kBackgroundHue) | asBackgroundHue(pcHueOfAnsi(value - kFirstBackground));
+      colour_ = withField(colour_, kBackgroundHue,
+                          asBackgroundHue(pcHueOfAnsi(value - kFirstBackground)));
     }
     // Underline (4) shows nothing on a colour screen.
   }
