@@ -4,7 +4,9 @@
 #include "once/exactly_once.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <random>
+#include <string_view>
 
 #include "failure/os_error_map.h"
 #include "input/control_bytes.h"
