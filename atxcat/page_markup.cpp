@@ -160,8 +160,8 @@ void appendTitleText(std::string& out, std::string_view title) {
 
 // Cells of a row, up to end, of one background and one foreground, or of blanks alone.
 struct Run {
-  std::size_t end;
-  unsigned char background;
+  std::size_t end = 0;
+  unsigned char background = 0;
   std::optional<unsigned char> foreground;
 
   // Blanks alone show in the block's own foreground.

@@ -11,7 +11,7 @@
 namespace parmoden::input {
 
 struct OpenedFile {
-  platform::Handle handle;
+  platform::Handle handle = -1;
   platform::FileInfo info;
 };
 
