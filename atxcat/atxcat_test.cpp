@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"colourCodeInsideASequenceBreaksItOff", "\x1b[3@X1E1m",
                    "←[3" + kYellowOnBlue + "1m" + kReset, "←[31m",
                    "\x1b[3" + kYellowOnBlue + "1m"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 struct HostileCase {
   const char* name;
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
             "\x1b[1A\x1b[1;1H\x1b[5;10H\x1b[2J\x1b[H\x1b[0K\x1b[1K\x1b[s\x1b[u"},
         same("consoleSequencesWithWrongParameters", "\x1b[1;2A\x1b[1;2;3H\x1b[3J\x1b[1s\x1b[5;1X",
              "←[1;2A←[1;2;3H←[3J←[1s←[5;1X")),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST(ColourCodes, AFileEndingInsideACodeOrASequenceDoesNotCarryItIntoTheNext) {
   ColourCodeFilter filter(OutputMode::Terminal);
@@ -354,7 +354,7 @@ std::vector<std::string> piecesOfDisplayText() {
                                      "\xff",    "<",          ">",        "&",
                                      "\"",      "'",          "0",        "F",
                                      ";",       "m",          "word ",    "  "};
-  for (std::size_t length : {79, 80, 81}) pieces.emplace_back(length, 'x');
+  for (std::size_t length = 79; length <= 81; ++length) pieces.emplace_back(length, 'x');
   return pieces;
 }
 

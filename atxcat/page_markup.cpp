@@ -111,7 +111,7 @@ bool isBlank(unsigned char byte) {
 
 struct Utf8Character {
   std::optional<char32_t> codePoint;  // nothing for bytes that are no UTF-8
-  std::size_t length;
+  std::size_t length = 1;             // the bytes it takes, at least one
 };
 
 // The shortest form only, no surrogates, nothing past U+10FFFF.
@@ -160,8 +160,8 @@ void appendTitleText(std::string& out, std::string_view title) {
 
 // Cells of a row, up to end, of one background and one foreground, or of blanks alone.
 struct Run {
-  std::size_t end;
-  unsigned char background;
+  std::size_t end = 0;
+  unsigned char background = 0;
   std::optional<unsigned char> foreground;
 
   // Blanks alone show in the block's own foreground.

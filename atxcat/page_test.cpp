@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"aSequenceTheConsoleDidNotKnowIsText", "\x1b[6n\x1b]0;x\x07", {"←[6n←]0;x•"}},
         ScreenCase{
             "markupCharactersAreText", "<b>&amp;</b> \"q\" 'a'", {"<b>&amp;</b> \"q\" 'a'"}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST(ThePagesScreen, KeepsTheHiddenBreakOfAWrappedLine) {
   ReadPage read = screenOf(kEighty + "\r\n" + kEighty + "tail\r\nnext");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 
 #include "atxcat/classic_colour.h"
@@ -41,6 +42,16 @@ constexpr int kWhole = 2;
 
 bool hasBlackBackground(unsigned char colour) {
   return (colour >> 4) == 0;
+}
+
+// The colour with the bits of field replaced by bits, which lie within it.
+unsigned char withField(unsigned char colour, unsigned char field, unsigned char bits) {
+  return (colour & ~field) | bits;
+}
+
+// The attribute byte keeps the background's hue in bits 4 to 6.
+unsigned char asBackgroundHue(unsigned char hue) {
+  return (hue << 4) & kBackgroundHue;
 }
 
 std::size_t index(int count) {
@@ -162,7 +173,7 @@ void Screen::writeGlyph(unsigned char byte) {
 // it wrote.
 std::size_t Screen::writeGlyphs(std::string_view text) {
   std::string_view glyphs = text.substr(0, index(kColumns - column_));
-  glyphs = glyphs.substr(0, std::ranges::find_if_not(glyphs, isGlyph) - glyphs.begin());
+  glyphs = std::string_view(glyphs.begin(), std::ranges::find_if_not(glyphs, isGlyph));
   if (glyphs.empty()) return 0;
   RowCells& cells = rows_[index(row_)].cells;
   if (cells.size() < index(column_)) cells.resize(index(column_), kUnwritten);
@@ -206,9 +217,10 @@ void Screen::setAttributes(const std::vector<int>& values) {
     } else if (value == kConcealed) {
       concealed_ = true;
     } else if (value >= kFirstForeground && value < kFirstForeground + kHues) {
-      colour_ = (colour_ & ~kForegroundHue) | pcHueOfAnsi(value - kFirstForeground);
+      colour_ = withField(colour_, kForegroundHue, pcHueOfAnsi(value - kFirstForeground));
     } else if (value >= kFirstBackground && value < kFirstBackground + kHues) {
-      colour_ = (colour_ & ~kBackgroundHue) | pcHueOfAnsi(value - kFirstBackground) << 4;
+      colour_ = withField(colour_, kBackgroundHue,
+                          asBackgroundHue(pcHueOfAnsi(value - kFirstBackground)));
     }
     // Underline (4) shows nothing on a colour screen.
   }

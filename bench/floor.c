@@ -212,7 +212,7 @@ struct bulletin {
   char text[kMaxLineLength];
 };
 
-static void openAppend(struct bulletin* out, const char* path, const struct stat* log) {
+static void openAppend(struct bulletin* out, const char* path, const struct stat* logDetails) {
   lookBeforeOpening(path);
   int fd = open(path, O_RDWR | kOpenFlags);
   if (fd < 0) fd = open(path, O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
@@ -224,7 +224,7 @@ static void openAppend(struct bulletin* out, const char* path, const struct stat
   if (fcntl(fd, F_OFD_SETLK, &whole) != 0) fail("bulletin is locked");
   struct stat named;
   if (stat(path, &named) != 0 || !isSameFile(&named, &bulletin)) fail("bulletin moved");
-  if (isSameFile(&bulletin, log)) fail("bulletin is the log");
+  if (isSameFile(&bulletin, logDetails)) fail("bulletin is the log");
   off_t size = lseek(fd, 0, SEEK_END);
   if (size < 0) fail("lseek");
   off_t position = size < kMarkerSearchLength ? 0 : size - kMarkerSearchLength;

@@ -108,7 +108,7 @@ class BlockReader {
 
   int peek() {
     if (next_ < count_) return static_cast<unsigned char>(block_[next_]);
-    readBlockAt(position_ + next_);
+    readBlockAt(position_ + static_cast<off_t>(next_));  // next_ lies within the block
     return count_ == 0 ? kNoByte : static_cast<unsigned char>(block_[0]);
   }
   void consume() { ++next_; }
@@ -144,7 +144,8 @@ class BlockReader {
 
   static std::size_t offsetOf(std::string_view bytes, int byte) {
     const void* found = std::memchr(bytes.data(), byte, bytes.size());
-    return found == nullptr ? bytes.size() : static_cast<const char*>(found) - bytes.data();
+    if (found == nullptr) return bytes.size();
+    return static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
   }
 
   void readBlockAt(off_t offset) {
@@ -244,7 +245,7 @@ struct OpenBulletin {
   std::size_t oldBytesLeft;  // behind the append start, to be written over before appending
 };
 
-OpenBulletin openAppend(const std::string& path, const struct stat& log) {
+OpenBulletin openAppend(const std::string& path, const struct stat& logDetails) {
   lookBeforeOpening(path);
   int fd = ::open(path.c_str(), O_RDWR | kOpenFlags);
   if (fd < 0) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
@@ -259,7 +260,7 @@ OpenBulletin openAppend(const std::string& path, const struct stat& log) {
   if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) fail("bulletin is locked");
   struct stat named;
   if (::stat(path.c_str(), &named) != 0 || !isSameFile(named, bulletin)) fail("bulletin moved");
-  if (isSameFile(bulletin, log)) fail("bulletin is the log");
+  if (isSameFile(bulletin, logDetails)) fail("bulletin is the log");
   AppendStart start = findAppendStart(fd);
   if (::lseek(fd, static_cast<off_t>(start.position), SEEK_SET) < 0) fail("lseek");
   std::size_t oldBytesLeft = start.oldSize - start.position;

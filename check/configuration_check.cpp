@@ -159,8 +159,8 @@ void warnAboutNamedPipe(std::vector<Warning>& warnings) {
                           "writes to it when parmoden runs"});
 }
 
-bool isNamedPipe(const log::LogReader& log) {
-  return log.file() && log.file()->kind == platform::DeviceKind::Pipe;
+bool isNamedPipe(const log::LogReader& logReader) {
+  return logReader.file() && logReader.file()->kind == platform::DeviceKind::Pipe;
 }
 
 bool notFound(const std::optional<StepFailure>& failure) {
@@ -289,8 +289,8 @@ void takeOpeningSteps(run::RunSteps& steps, platform::DryRunFileSystem& dryRun,
 }
 
 // Not a pipe or a device, which the check leaves unread.
-bool readByTheCheck(const LogFinding& log) {
-  return log.kind != LogKind::NamedPipe && log.kind != LogKind::LeftUnread;
+bool readByTheCheck(const LogFinding& finding) {
+  return finding.kind != LogKind::NamedPipe && finding.kind != LogKind::LeftUnread;
 }
 
 // The log's name that misses only by case; the bulletin's is looked for where it is opened.
@@ -416,21 +416,21 @@ void printConfigFailure(const CheckReport& report, std::ostream& out) {
   out << "A run reports: " << failure::reportText(error) << '\n';
 }
 
-void printLog(const std::string& logPath, const LogFinding& log, std::ostream& out) {
+void printLog(const std::string& logPath, const LogFinding& finding, std::ostream& out) {
   out << "\nLog " << quotedVisible(logPath) << ": ";
-  switch (log.kind) {
+  switch (finding.kind) {
     case LogKind::CannotBeOpened:
-      out << "cannot be opened for reading, " << failureText(*log.failure) << '\n';
-      for (const std::string& variant : log.caseVariants) {
+      out << "cannot be opened for reading, " << failureText(*finding.failure) << '\n';
+      for (const std::string& variant : finding.caseVariants) {
         out << "There is " << quotedVisible(variant)
             << ", but names are case-sensitive: write that on line 1 if it is the log.\n";
       }
       return;
     case LogKind::CannotBeRead:
-      out << "opens, but cannot be read, " << failureText(*log.failure) << '\n';
+      out << "opens, but cannot be read, " << failureText(*finding.failure) << '\n';
       return;
     case LogKind::FirstLineCannotBeRead:
-      out << "opens, but its first line cannot be read, " << failureText(*log.failure) << '\n';
+      out << "opens, but its first line cannot be read, " << failureText(*finding.failure) << '\n';
       return;
     case LogKind::NamedPipe:
       out << "is a named pipe, which a check does not open; a run waits here until a program "

@@ -3,7 +3,9 @@
 # Warnings for every build; -Werror only where a developer or CI asks for it, so that a packager's
 # or a user's build with another compiler release is not stopped by a warning that release adds.
 option(PARMODEN_WERROR "Treat compiler warnings as errors (developers' and CI builds)" OFF)
-add_compile_options(-Wall -Wextra)
+# A name that hides another and a conversion that may change a value are written out instead;
+# clang++'s -Wconversion takes in -Wsign-conversion, which g++ is asked for by name.
+add_compile_options(-Wall -Wextra -Wshadow -Wconversion -Wsign-conversion)
 if(PARMODEN_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -37,8 +37,8 @@ inline std::string bytesOf(const std::uint8_t* data, std::size_t size) {
 }
 
 // The text of a log as its reader must see it: everything before the first Ctrl-Z.
-inline std::string_view textBeforeEndMarker(std::string_view log) {
-  return log.substr(0, std::min(log.find(kCtrlZ), log.size()));
+inline std::string_view textBeforeEndMarker(std::string_view logBytes) {
+  return logBytes.substr(0, std::min(logBytes.find(kCtrlZ), logBytes.size()));
 }
 
 // The lines of that text by the plainest reading of the rules: split at every CR, one LF right

@@ -58,11 +58,11 @@ struct Translated {
   std::optional<failure::RunError> failure;
 };
 
-Translated translate(const std::string& log, const config::BulletinConfig& config,
+Translated translate(const std::string& logBytes, const config::BulletinConfig& config,
                      run::RunOptions options = {}) {
   MemoryFileSystem files;
   files.recordsCalls = false;
-  files.files[kLogPath] = log;
+  files.files[kLogPath] = logBytes;
   Translated translated;
   {
     run::RunSteps steps(files, options);
@@ -102,8 +102,8 @@ std::optional<char> markerAbsentFrom(std::string_view text) {
 
 // Keeps the log's shape behind its first Ctrl-Z, but every byte there except a CR becomes the
 // marker, so any of them reaching the bulletin shows.
-std::string withMarkedTail(const std::string& log, std::size_t textLength, char marker) {
-  std::string marked = log;
+std::string withMarkedTail(const std::string& logBytes, std::size_t textLength, char marker) {
+  std::string marked = logBytes;
   for (std::size_t k = textLength + 1; k < marked.size(); ++k) {
     if (marked[k] != kCarriageReturn) marked[k] = marker;
   }

@@ -11,7 +11,7 @@
 namespace parmoden::io {
 
 struct OpenedFile {
-  platform::Handle handle;
+  platform::Handle handle = -1;
   platform::FileInfo info;
 };
 

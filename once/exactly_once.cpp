@@ -4,7 +4,9 @@
 #include "once/exactly_once.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <random>
+#include <string_view>
 
 #include "failure/os_error_map.h"
 #include "io/control_bytes.h"
@@ -44,7 +46,7 @@ std::string journalNameOf(const bulletin::BulletinWriter& bulletin) {
   return bulletin.name() + std::string(kJournalSuffix);
 }
 
-ResumePoint ExactlyOnce::resume(log::LogReader& log, bulletin::BulletinWriter& bulletin) {
+ResumePoint ExactlyOnce::resume(log::LogReader& logReader, bulletin::BulletinWriter& bulletin) {
   JournalFinding found = findJournal(bulletin);
   if (found.state == JournalFinding::State::RunToPutBack) {
     const BulletinJournal& journal = *found.journal;
@@ -53,7 +55,7 @@ ResumePoint ExactlyOnce::resume(log::LogReader& log, bulletin::BulletinWriter& b
   }
   if (found.state != JournalFinding::State::None)
     failure::valueOrRaise(files_.remove(journalNameOf(bulletin)));
-  ResumePoint point = findResumePoint(log);
+  ResumePoint point = findResumePoint(logReader);
   logChanged_ = point.reason == ResumePoint::Reason::AnotherFile ||
                 point.reason == ResumePoint::Reason::Changed;
   return point;
@@ -89,27 +91,27 @@ bool ExactlyOnce::runFinished(const BulletinJournal& journal) {
   return record->run == journal.run;
 }
 
-ResumePoint ExactlyOnce::findResumePoint(log::LogReader& log) {
+ResumePoint ExactlyOnce::findResumePoint(log::LogReader& logReader) {
   using Reason = ResumePoint::Reason;
-  if (!log.isDiskFile()) return {0, Reason::NotADiskFile};
-  firstBytes_ = std::string(log.bufferedBytes().substr(0, kHeadLength));
+  if (!logReader.isDiskFile()) return {0, Reason::NotADiskFile};
+  firstBytes_ = std::string(logReader.bufferedBytes().substr(0, kHeadLength));
   std::optional<std::string> text =
       readStateFile(files_, openFiles_, kRecordName, kLargestStateFile);
   if (!text) return {0, Reason::NoRecord};
   std::optional<LogRecord> record = parseRecord(*text);
   if (!record) refuseDamaged(failure::RunRule::DamagedRecord);
-  if (record->log != log.file()->identity) return {0, Reason::AnotherFile};
+  if (record->log != logReader.file()->identity) return {0, Reason::AnotherFile};
   if (!headMatches(*record, firstBytes_)) return {0, Reason::Changed};
-  std::string_view tail = log.bytesFrom(record->offset - record->tailLength);
+  std::string_view tail = logReader.bytesFrom(record->offset - record->tailLength);
   if (tail.size() < record->tailLength ||
       fingerprintOf(tail.substr(0, record->tailLength)) != record->tailFingerprint) {
-    log.bytesFrom(0);
+    logReader.bytesFrom(0);
     return {0, Reason::Changed};
   }
-  log.skip(record->tailLength);
+  logReader.skip(record->tailLength);
   // A CR the last run read as the log's last byte may have got its LF since.
   if (record->tailLength > 0 && tail[record->tailLength - 1] == io::kCarriageReturn)
-    log.skipLineFeed();
+    logReader.skipLineFeed();
   return {record->offset, Reason::BehindLastRun};
 }
 
@@ -131,34 +133,34 @@ void ExactlyOnce::beginAppending(bulletin::BulletinWriter& bulletin) {
       bulletin.handle(), journal.oldSize, journal.appendStart, journal.oldBytes, journalName_});
 }
 
-LogRecord ExactlyOnce::recordOf(log::LogReader& log) {
+LogRecord ExactlyOnce::recordOf(log::LogReader& logReader) {
   LogRecord record;
-  record.log = log.file()->identity;
-  record.offset = log.offset();
+  record.log = logReader.file()->identity;
+  record.offset = logReader.offset();
   record.headLength = std::min<std::uint64_t>(record.offset, firstBytes_.size());
   record.headFingerprint =
       fingerprintOf(std::string_view(firstBytes_).substr(0, record.headLength));
   record.tailLength = std::min(record.offset, kTailLength);
-  std::string_view tail = log.bytesFrom(record.offset - record.tailLength);
+  std::string_view tail = logReader.bytesFrom(record.offset - record.tailLength);
   record.tailFingerprint = fingerprintOf(tail.substr(0, record.tailLength));
   record.run = journal_ ? journal_->run : newRunNumber();
   recordRun_ = record.run;
   return record;
 }
 
-void ExactlyOnce::commit(log::LogReader& log, bulletin::BulletinWriter& bulletin) {
+void ExactlyOnce::commit(log::LogReader& logReader, bulletin::BulletinWriter& bulletin) {
   if (!journal_) {
     // With no line appended, the record is written only when it no longer fits the log: a log
     // rewritten later with the same first bytes is then read from its start.
     if (logChanged_) {
-      replaceRecord(log);
+      replaceRecord(logReader);
       static_cast<void>(files_.syncDirectoryOf(kRecordName));
     }
     return;
   }
   bulletin.makeDurable();
-  if (log.isDiskFile()) {
-    replaceRecord(log);
+  if (logReader.isDiskFile()) {
+    replaceRecord(logReader);
   } else {
     files_.keepOnTermination();
   }
@@ -167,11 +169,11 @@ void ExactlyOnce::commit(log::LogReader& log, bulletin::BulletinWriter& bulletin
   if (files_.syncDirectoryOf(kRecordName).ok()) io::removeQuietly(files_, journalName_);
 }
 
-void ExactlyOnce::replaceRecord(log::LogReader& log) {
+void ExactlyOnce::replaceRecord(log::LogReader& logReader) {
   recordBegun_ = true;
   // Its name need not be durable: the rename is atomic, and until the rename is durable the
   // journal stays.
-  writeNewFileDurably(files_, openFiles_, kNewRecordName, formatRecord(recordOf(log)));
+  writeNewFileDurably(files_, openFiles_, kNewRecordName, formatRecord(recordOf(logReader)));
   // From the rename on, the run has finished: a signal no longer takes it back.
   files_.keepOnTermination();
   renameRecord();

@@ -48,11 +48,11 @@ class ExactlyOnce {
 
   // Under the bulletin's lock, before anything is appended: takes back what a run that was cut
   // off appended, then moves the log behind what this configuration's last good run read.
-  ResumePoint resume(log::LogReader& log, bulletin::BulletinWriter& bulletin);
+  ResumePoint resume(log::LogReader& logReader, bulletin::BulletinWriter& bulletin);
   // Before the first write.
   void beginAppending(bulletin::BulletinWriter& bulletin);
   // After the last write: the lines are made durable, then the record, then the journal goes.
-  void commit(log::LogReader& log, bulletin::BulletinWriter& bulletin);
+  void commit(log::LogReader& logReader, bulletin::BulletinWriter& bulletin);
   // Refuses to go on while a run that was cut off waits to be put back into the bulletin: its lines
   // must go before the file is replaced by one that no journal describes.
   void refuseWhileARunWaits(const bulletin::BulletinWriter& bulletin);
@@ -62,13 +62,13 @@ class ExactlyOnce {
   // What resume would find; reads and changes nothing but the log's place. A record or journal
   // that cannot be trusted (not a plain file, another user's in a shared directory, not a whole
   // file of its kind) is refused at once, before anything changes.
-  ResumePoint findResumePoint(log::LogReader& log);
+  ResumePoint findResumePoint(log::LogReader& logReader);
   JournalFinding findJournal(const bulletin::BulletinWriter& bulletin);
 
  private:
   bool runFinished(const BulletinJournal& journal);
-  LogRecord recordOf(log::LogReader& log);
-  void replaceRecord(log::LogReader& log);
+  LogRecord recordOf(log::LogReader& logReader);
+  void replaceRecord(log::LogReader& logReader);
   void renameRecord();
   bool recordNamesThisRun();
 

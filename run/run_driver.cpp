@@ -19,9 +19,9 @@ using failure::atStep;
 
 // Appending to the log being read would feed the run its own output until the disk is full, so a
 // bulletin that is the log is refused like a file held by another program.
-void refuseBulletinThatIsTheLog(const log::LogReader& log,
+void refuseBulletinThatIsTheLog(const log::LogReader& logReader,
                                 const bulletin::BulletinWriter& bulletin) {
-  if (!log.file() || log.file()->identity != bulletin.file().identity) return;
+  if (!logReader.file() || logReader.file()->identity != bulletin.file().identity) return;
   throw failure::RunError(failure::mapOsError(platform::os_error::kSharingViolation), {},
                           failure::RunRule::BulletinIsTheLog);
 }

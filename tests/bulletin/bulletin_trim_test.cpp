@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,9 +115,9 @@ Outcome runOn(MemoryFileSystem& files, run::RunOptions options) {
 }
 
 void placeFiles(MemoryFileSystem& files, const std::optional<std::string>& bulletin,
-                const std::string& log = logOf(kLogLines)) {
+                const std::string& logText = logOf(kLogLines)) {
   files.files["PARMODEN.CFG"] = configFileText("toss.log", "bulletin.bbs");
-  files.files["toss.log"] = log;
+  files.files["toss.log"] = logText;
   if (bulletin) files.files["bulletin.bbs"] = *bulletin;
 }
 

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "A\x1a"
                                  "0123456789",
                                  "new", "Anew23456789"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct OutsideLineCase {
   const char* name;
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "A\x1a"
                         "0123456789abcdefghij",
                         "AfirstsecondabcdefghijOUT", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct NameTakenCase {
   const char* name;
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameTakenCase{"newFileWithText", {"x"}, "xnew", "old\r\n\x1a"},
                       NameTakenCase{"removedIsCreatedAgain", {std::nullopt}, "new", "old\r\n\x1a"},
                       NameTakenCase{"replacedTwice", {"x", "y\x1a"}, "ynew", "x"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(BulletinWriter, EmptyTextWritesNothing) {
   MemoryFileSystem files;
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PadCase{"negativePastStart", 3, -5, {writeOf("\r\n")}, 0},
                       PadCase{"zeroPastStart", 3, 0, {writeOf("\r\n")}, 0},
                       PadCase{"highest", 0, 256, spacePieces(255), 255}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct OpenFailure {
   const char* name;
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"blockDevice", "/dev/loop0", 54},
                       OpenFailure{"missingDirectory", "nodir/b.bbs", 76},
                       OpenFailure{"readOnly", "ro.bbs", 75}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A device name is its five characters, colon and all; a file named like one is a file.
 TEST(BulletinWriter, NamesThatOnlyBeginLikeADeviceAreFiles) {

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"spacesOnlyLineIsAnEmptyRow", "     ",
                         "@X0F" + spaces(4) + "@X0D" + spaces(42) + "@X08" + spaces(10) + "@X0A" +
                             spaces(10) + "@X0C"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The lengths the worked examples give, of what the translator writes, line end included.
 TEST(LineTranslator, WorkedExamplesHaveTheirLengths) {

@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"driveLetterAlone", withLine(2, "c:blt1"), {PathWrittenAsOnDos}, 1},
         ConfigCase{"colonLaterInAName", withLine(2, "news:2.bbs"), {}, 0},
         ConfigCase{"reservedDeviceIsNoDrive", withLine(2, "LPT1:"), {}, 54}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(ConfigurationCheck, KeepsTheValuesReadBeforeTheFailureAndTheRunsReport) {
   MemoryFileSystem files = filesWithConfig(withLine(2, "\"bulletin.bbs"));
@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Its opening waits for a writer, which gets a warning.
                       PathsCase{"logIsAPipe", "fifo.log", "b.bbs", std::nullopt, NamedPipe, 0,
                                 WouldBeCreated, 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(ConfigurationCheck, SaysWhereItLookedAndNamesAFileThatDiffersOnlyInCase) {
   MemoryFileSystem files;

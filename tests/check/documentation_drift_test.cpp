@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -51,7 +55,7 @@ std::set<int> everyReportableErrorNumber() {
   for (int code = -1; code <= platform::os_error::kOtherError + 5; ++code) {
     numbers.insert(failure::mapOsError(code));
   }
-  for (int device = 0; device <= 20; ++device) {
+  for (std::int8_t device = 0; device <= 20; ++device) {
     platform::OsOutcome outcome;
     outcome.deviceError = device;
     numbers.insert(failure::errorNumberOf(outcome));

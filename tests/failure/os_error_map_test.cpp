@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "failure/failure_report.h"
 
@@ -35,7 +37,7 @@ TEST(ErrorNumberOf, DeviceErrorCountsFirstEvenOnSuccess) {
     return "failed " + std::to_string(result.failed) + ", code " + std::to_string(result.osError) +
            ", device error " + std::to_string(result.deviceError);
   };
-  auto withDevice = [](Result result, int device) {
+  auto withDevice = [](Result result, std::int8_t device) {
     result.deviceError = device;
     return result;
   };

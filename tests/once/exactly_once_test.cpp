@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/configuration_check.h"
@@ -53,17 +56,17 @@ Outcome runOn(MemoryFileSystem& files, bool exactlyOnce = true) {
   return outcome;
 }
 
-void placeFiles(MemoryFileSystem& files, const std::string& log,
+void placeFiles(MemoryFileSystem& files, const std::string& logText,
                 const std::string& bulletin = kOldBulletin) {
   files.files["PARMODEN.CFG"] = configFileText("toss.log", "bulletin.bbs");
-  files.files["toss.log"] = log;
+  files.files["toss.log"] = logText;
   files.files["bulletin.bbs"] = bulletin;
 }
 
 // The lines a plain run gives for a log, appended to an old bulletin.
-std::string appended(const std::string& log, const std::string& bulletin = kOldBulletin) {
+std::string appended(const std::string& logText, const std::string& bulletin = kOldBulletin) {
   MemoryFileSystem files;
-  placeFiles(files, log, bulletin);
+  placeFiles(files, logText, bulletin);
   EXPECT_EQ(runOn(files, false).exitStatus, 0);
   return files.files["bulletin.bbs"];
 }

@@ -10,12 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bulletin_capture.h"
@@ -107,8 +112,12 @@ void keepLastRuns(std::vector<std::string>& lines, std::size_t runs) {
     if (startsAMailRun(lines[i])) starts.push_back(i);
   }
   if (starts.size() <= runs) return;
-  std::vector<std::string> kept(lines.begin(), lines.begin() + starts.front());
-  kept.insert(kept.end(), lines.begin() + starts[starts.size() - runs], lines.end());
+  std::size_t firstDropped = starts.front();
+  std::size_t firstKept = starts[starts.size() - runs];
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i < firstDropped || i >= firstKept) kept.push_back(std::move(lines[i]));
+  }
   lines = std::move(kept);
 }
 
@@ -353,7 +362,8 @@ class Board {
   // the whole log when it no longer begins with those bytes. While the mail program writes on
   // during the run, the run may have seen the log as it was or as it became, and may have taken a
   // line it found cut off at the old end as a line of its own.
-  std::vector<std::vector<std::string>> waysOfReading(std::size_t which, const std::string& log,
+  std::vector<std::vector<std::string>> waysOfReading(std::size_t which,
+                                                      const std::string& logBefore,
                                                       const std::string& logNow, std::size_t end) {
     const std::optional<Model::Read>& read = model_.read[which];
     auto resumesIn = [&](const std::string& seen) {
@@ -364,11 +374,12 @@ class Board {
     };
     std::vector<std::vector<std::string>> ways;
     const std::string_view now(logNow);
-    for (std::size_t from : {resumesIn(log), resumesIn(logNow)}) {
+    for (std::size_t from : {resumesIn(logBefore), resumesIn(logNow)}) {
       ways.push_back(appendedFor(now.substr(from, end - from)));
-      if (end > log.size() && from <= log.size()) {
-        std::vector<std::string> cut = appendedFor(now.substr(from, log.size() - from));
-        std::vector<std::string> rest = appendedFor(now.substr(log.size(), end - log.size()));
+      if (end > logBefore.size() && from <= logBefore.size()) {
+        std::vector<std::string> cut = appendedFor(now.substr(from, logBefore.size() - from));
+        std::vector<std::string> rest =
+            appendedFor(now.substr(logBefore.size(), end - logBefore.size()));
         cut.insert(cut.end(), rest.begin(), rest.end());
         ways.push_back(std::move(cut));
       }

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <stdexcept>
+#include <utility>
 
 namespace parmoden::testing {
 namespace {
@@ -25,6 +28,13 @@ std::string directoryOf(const std::string& path) {
 
 OsOutcome refusal(int osError) {
   return OsResult<Done>::refusal(osError);
+}
+
+// An outcome keeps its device error code in a byte: a test that injects a code beyond it would
+// test another code than it names.
+std::int8_t deviceErrorCode(int code) {
+  if (!std::in_range<std::int8_t>(code)) throw std::invalid_argument("device error code too large");
+  return static_cast<std::int8_t>(code);
 }
 
 }  // namespace
@@ -110,7 +120,7 @@ std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
 
 template <typename T>
 OsResult<T> MemoryFileSystem::finish(OsResult<T> result) {
-  if (deviceErrorThisCall_) result.deviceError = injected->code;
+  if (deviceErrorThisCall_) result.deviceError = deviceErrorCode(injected->code);
   if (afterEachCall && result.ok()) afterEachCall(*callUnderWay_);
   return result;
 }

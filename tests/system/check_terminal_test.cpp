@@ -5,14 +5,20 @@
 // trying a configuration at the console sees it.
 
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <filesystem>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "child_process.h"
 
@@ -62,7 +68,7 @@ TEST(CheckOnATerminal, WrapsAtWordsToTheWidthAndEndsWithWhatARunWouldMeet) {
   TemporaryDirectory dir;
   writeFile(dir / "PARMODEN.CFG",
             "missing.log\r\nbulletin.bbs\r\n9 ; separator\r\n10\r\n" + kColours);
-  for (unsigned short columns : {80, 50}) {
+  for (unsigned short columns : std::initializer_list<unsigned short>{80, 50}) {
     const std::string text = checkOnATerminal(dir.path(), columns);
     std::istringstream lines(text);
     std::vector<std::string> shown;

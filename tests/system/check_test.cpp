@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "/text/bulletin.bbs\" is a file of root:root with mode -rw-rw-rw-, and "
                        "parmoden runs as ",
                        "who may give the new file beside it that owner only as root"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The directory of a name too long to look up exists; error 76 says "path not found" for both.
 TEST(CheckOption, ANameOrAPathTooLongIsSaidToBeSo) {

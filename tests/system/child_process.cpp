@@ -11,12 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace parmoden::testing {
@@ -232,10 +235,10 @@ ChildOutcome runChild(const ChildOptions& options, const std::string& givenProgr
   return outcome;
 }
 
-std::string bulletinOf(const std::string& log) {
+std::string bulletinOf(const std::string& logText) {
   TemporaryDirectory dir;
   writeFile(dir / "PARMODEN.CFG", kExampleConfig);
-  writeFile(dir / "toss.log", log);
+  writeFile(dir / "toss.log", logText);
   ChildOutcome run = runChild(inDirectory(dir.path()));
   if (run.exitStatus != 0) {
     throw std::runtime_error("a run alone ended with " + std::to_string(run.exitStatus) + ": " +

@@ -100,7 +100,7 @@ ChildOutcome runChild(const ChildOptions& options, const std::string& program = 
 
 // What a run in a directory of its own appends for this log to an empty bulletin, under
 // kExampleConfig; a run that fails throws, naming its exit status and report.
-std::string bulletinOf(const std::string& log);
+std::string bulletinOf(const std::string& logText);
 
 // Only root ignores the permission bits, so a file a run may not write needs another user; as root
 // the program runs as this one, which has no account of its own.

@@ -12,10 +12,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
 
@@ -42,16 +46,16 @@ std::string longLog(int rows) {
   return log + "Quillex Ended at 21:19:02 on 03-14-96\r\n";
 }
 
-void prepare(const TemporaryDirectory& dir, const std::string& log) {
+void prepare(const TemporaryDirectory& dir, const std::string& logText) {
   writeFile(dir / "PARMODEN.CFG", kExampleConfig);
-  writeFile(dir / "toss.log", log);
+  writeFile(dir / "toss.log", logText);
   writeFile(dir / "bulletin.bbs", kOldBulletin);
 }
 
 // The bulletin a plain run makes of the log from the old one.
-std::string expectedBulletin(const std::string& log) {
+std::string expectedBulletin(const std::string& logText) {
   TemporaryDirectory dir;
-  prepare(dir, log);
+  prepare(dir, logText);
   EXPECT_EQ(runChild(inDirectory(dir.path())).exitStatus, 0);
   return readFile(dir / "bulletin.bbs");
 }

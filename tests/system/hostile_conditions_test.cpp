@@ -17,11 +17,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
 #include <regex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "child_process.h"
 
@@ -305,16 +311,16 @@ TEST(HostileConditions, FileSizeLimitAtALineEndIsAFullDiskNotTheEndOfTheProgram)
 
 // Pieces that end inside a 128-byte block, one of them right after a CR so that its LF comes with
 // the next read.
-std::vector<std::string> piecesOf(const std::string& log) {
-  std::size_t afterCarriageReturn = log.find('\r', 300) + 1;
+std::vector<std::string> piecesOf(const std::string& logText) {
+  std::size_t afterCarriageReturn = logText.find('\r', 300) + 1;
   std::vector<std::size_t> cuts = {1, 57, 200, afterCarriageReturn, afterCarriageReturn + 129};
   std::vector<std::string> pieces;
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
-    pieces.push_back(log.substr(from, cut - from));
+    pieces.push_back(logText.substr(from, cut - from));
     from = cut;
   }
-  pieces.push_back(log.substr(from));
+  pieces.push_back(logText.substr(from));
   return pieces;
 }
 
@@ -425,8 +431,8 @@ std::string programFile() {
 
 // How many lines the log holds up to its first Ctrl-Z: one per CR, and one more for bytes
 // behind the last CR (but not for the LF of its line end).
-std::size_t logLineCount(const std::string& log) {
-  std::string text = log.substr(0, log.find('\x1a'));
+std::size_t logLineCount(const std::string& logText) {
+  std::string text = logText.substr(0, logText.find('\x1a'));
   std::size_t lines = countOf(text, "\r");
   std::size_t lastEnd = text.rfind('\r');
   std::size_t rest = lastEnd == std::string::npos ? 0 : lastEnd + 1;

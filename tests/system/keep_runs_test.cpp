@@ -14,7 +14,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -50,10 +53,10 @@ ChildOptions keepingRuns(const fs::path& directory, int runs, bool exactlyOnce =
 }
 
 // What a plain run appends for the log to the bulletin.
-std::string appended(const std::string& log, const std::string& bulletin = "") {
+std::string appended(const std::string& logText, const std::string& bulletin = "") {
   TemporaryDirectory dir;
   writeFile(dir / "PARMODEN.CFG", configNaming("toss.log", "bulletin.bbs"));
-  writeFile(dir / "toss.log", log);
+  writeFile(dir / "toss.log", logText);
   writeFile(dir / "bulletin.bbs", bulletin);
   EXPECT_EQ(runChild(inDirectory(dir.path())).exitStatus, 0);
   return readFile(dir / "bulletin.bbs");
