@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "check/configuration_check.h"
@@ -49,9 +50,13 @@ int main(int argc, char* argv[]) {
   platform::occupyClosedStandardDescriptors();  // before anything is opened
   platform::ignoreBrokenPipes();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const run::RunOptions options{run::exactlyOnceFrom(arguments), run::verboseFrom(arguments),
-                                run::keepRunsFrom(arguments)};
-  switch (run::commandFrom(arguments)) {
+  const run::CommandLine commandLine = run::readCommandLine(arguments);
+  if (const auto* refusal = std::get_if<run::Refusal>(&commandLine)) {
+    print(stderr, refusal->text);
+    return run::kUsageExitStatus;
+  }
+  const run::Request& request = std::get<run::Request>(commandLine);
+  switch (request.command) {
     case run::Command::Help:
       print(stdout, run::helpText());
       return 0;
@@ -59,12 +64,9 @@ int main(int argc, char* argv[]) {
       print(stdout, run::versionText());
       return 0;
     case run::Command::Check:
-      return checkConfiguration(options);
-    case run::Command::Usage:
-      print(stderr, run::refusalText(arguments));
-      return run::kUsageExitStatus;
+      return checkConfiguration(request.options);
     case run::Command::Run:
       break;
   }
-  return runBulletin(options);
+  return runBulletin(request.options);
 }

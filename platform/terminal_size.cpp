@@ -14,4 +14,8 @@ std::optional<std::size_t> standardOutputColumns() {
   return size.ws_col;
 }
 
+bool standardOutputIsATerminal() {
+  return ::isatty(STDOUT_FILENO) != 0;
+}
+
 }  // namespace parmoden::platform

@@ -12,4 +12,7 @@ namespace parmoden::platform {
 // terminal does not say.
 std::optional<std::size_t> standardOutputColumns();
 
+// Whether standard output goes to a terminal, which must not get bytes that no one checked.
+bool standardOutputIsATerminal();
+
 }  // namespace parmoden::platform

@@ -5,37 +5,77 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <limits>
 #include <optional>
-#include <utility>
-#include <vector>
+#include <type_traits>
 
 namespace parmoden::run {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Command>, 3> kOptions = {{
-    {"--check", Command::Check},
-    {"--help", Command::Help},
-    {"--version", Command::Version},
+// A switch of the run's options, the count of mail runs that a run keeps, or the command.
+using Switch = bool RunOptions::*;
+using RunCount = std::optional<std::size_t> RunOptions::*;
+
+// Each option once: its name, what it sets, and its lines in the help. Only the count takes a
+// value, as its own next argument or after "=".
+struct Option {
+  std::string_view name;
+  std::variant<Switch, RunCount, Command> sets;
+  std::string_view help;
+};
+
+// In the order of the usage line and the help.
+constexpr std::array<Option, 6> kOptions = {{
+    {"--exactly-once", &RunOptions::exactlyOnce,
+     "read only the log lines that no earlier run of this\n"
+     "configuration took, and append all of a run's lines or\n"
+     "none: a failed or killed run is taken back (keeps\n"
+     "PARMODEN.POS here and a journal beside the bulletin)"},
+    {"--keep-runs", &RunOptions::keepRuns,
+     "after a good run, keep only the bulletin's last N mail\n"
+     "runs and the text before its first run; the older runs\n"
+     "are dropped (N from 1 up)"},
+    {"--verbose", &RunOptions::verbose,
+     "after a good run, say on standard error how many log lines\n"
+     "and bytes went from which log into which bulletin"},
+    {"--check", Command::Check,
+     "show the fifteen configuration values and what a run would\n"
+     "meet; nothing is written (with --exactly-once: where the\n"
+     "next run starts in the log, and whether a run waits to be\n"
+     "taken back; with --exactly-once or --keep-runs N, whether\n"
+     "the journal, the record and the trim can be written, and\n"
+     "how many mail runs the next run drops)"},
+    {"--help", Command::Help, "show this help and exit"},
+    {"--version", Command::Version, "show the version and exit"},
 }};
 
 constexpr std::string_view kEndOfOptions = "--";
-// These change how a run or a check works rather than what the program does.
-constexpr std::string_view kExactlyOnce = "--exactly-once";
-constexpr std::string_view kVerbose = "--verbose";
-constexpr std::array<std::string_view, 2> kModifiers = {kExactlyOnce, kVerbose};
+constexpr char kValueSign = '=';
+// What the usage and the help call the count of mail runs.
+constexpr std::string_view kCountName = " N";
+// The help's indent of an option, and its column for the option's text.
+constexpr std::size_t kIndent = 2;
+constexpr std::size_t kHelpColumn = 18;
 
-constexpr std::string_view kValueSign = "=";
+bool takesACount(const Option& option) {
+  return std::holds_alternative<RunCount>(option.sets);
+}
 
-// The same, with a count of mail runs as its own next argument or after "=".
-constexpr std::string_view kKeepRuns = "--keep-runs";
-constexpr std::string_view kKeepRunsJoined = "--keep-runs=";
+bool isCommand(const Option& option) {
+  return std::holds_alternative<Command>(option.sets);
+}
 
-std::optional<Command> optionCommand(std::string_view argument) {
-  for (const auto& [option, command] : kOptions) {
-    if (argument == option) return command;
+// The option as the usage and the help show it.
+std::string synopsisOf(const Option& option) {
+  return std::string(option.name) + std::string(takesACount(option) ? kCountName : "");
+}
+
+const Option* optionNamed(std::string_view name) {
+  for (const Option& option : kOptions) {
+    if (option.name == name) return &option;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 // Decimal digits alone, from 1 up; a count too large to hold is no count either.
@@ -52,166 +92,119 @@ std::optional<std::size_t> runCount(std::string_view text) {
   return count;
 }
 
-// Every --keep-runs among the options, with what stands for its count: an argument of its own, or
-// nothing when the arguments end first.
-template <typename Each>
-void forEachKeepRuns(std::span<const std::string_view> arguments, Each each) {
-  for (std::size_t i = 0; i < arguments.size() && arguments[i] != kEndOfOptions; ++i) {
-    if (arguments[i].starts_with(kKeepRunsJoined)) {
-      each(runCount(arguments[i].substr(kKeepRunsJoined.size())));
-    } else if (arguments[i] == kKeepRuns) {
-      each(i + 1 < arguments.size() ? runCount(arguments[++i]) : std::nullopt);
-    }
-  }
-}
-
-bool isModifier(std::string_view argument) {
-  return std::find(kModifiers.begin(), kModifiers.end(), argument) != kModifiers.end();
-}
-
-bool isKeepRunsOption(std::string_view argument) {
-  return argument == kKeepRuns || argument.starts_with(kKeepRunsJoined);
-}
-
-bool isKnownOption(std::string_view argument) {
-  return isModifier(argument) || isKeepRunsOption(argument) || optionCommand(argument).has_value();
-}
-
-// The arguments before "--" that begin with "-"; the count behind --keep-runs is its own.
-std::vector<std::string_view> optionsAmong(std::span<const std::string_view> arguments) {
-  std::vector<std::string_view> options;
-  for (std::size_t i = 0; i < arguments.size() && arguments[i] != kEndOfOptions; ++i) {
-    if (arguments[i].starts_with('-')) options.push_back(arguments[i]);
-    if (arguments[i] == kKeepRuns) ++i;
-  }
-  return options;
-}
-
-bool given(std::span<const std::string_view> arguments, std::string_view option) {
-  std::vector<std::string_view> options = optionsAmong(arguments);
-  return std::find(options.begin(), options.end(), option) != options.end();
-}
-
-// "--check=yes" is a known option with a value, which none of the options takes.
-std::optional<std::string_view> optionGivenAValue(std::string_view refused) {
-  std::size_t sign = refused.find(kValueSign);
-  if (sign == std::string_view::npos || !isKnownOption(refused.substr(0, sign))) return {};
-  return refused.substr(0, sign);
-}
-
-}  // namespace
-
-Command commandFrom(std::span<const std::string_view> arguments) {
-  if (refusedOptionFrom(arguments)) return Command::Usage;
-  for (std::string_view option : optionsAmong(arguments)) {
-    if (std::optional<Command> command = optionCommand(option)) return *command;
-  }
-  return Command::Run;
-}
-
-std::optional<std::size_t> keepRunsFrom(std::span<const std::string_view> arguments) {
-  std::optional<std::size_t> last;
-  forEachKeepRuns(arguments, [&](std::optional<std::size_t> count) {
-    if (count) last = count;
-  });
-  return last;
-}
-
-bool exactlyOnceFrom(std::span<const std::string_view> arguments) {
-  return given(arguments, kExactlyOnce);
-}
-
-bool verboseFrom(std::span<const std::string_view> arguments) {
-  return given(arguments, kVerbose);
-}
-
-// An option none of the program's, or a --keep-runs without a count of runs behind it.
-std::optional<std::string_view> refusedOptionFrom(std::span<const std::string_view> arguments) {
-  for (std::size_t i = 0; i < arguments.size() && arguments[i] != kEndOfOptions; ++i) {
-    std::string_view argument = arguments[i];
-    if (argument == kKeepRuns) {
-      if (i + 1 == arguments.size() || !runCount(arguments[++i])) return argument;
-    } else if (argument.starts_with(kKeepRunsJoined)) {
-      if (!runCount(argument.substr(kKeepRunsJoined.size()))) return argument;
-    } else if (argument.starts_with('-') && !isKnownOption(argument)) {
-      return argument;
-    }
-  }
-  return std::nullopt;
-}
-
-std::string usageText() {
-  return "Usage: parmoden [--exactly-once] [--keep-runs N] [--verbose]"
-         " [--check | --help | --version]\n";
-}
-
-namespace {
-
 // Digits alone that no count can hold.
 bool tooLargeACount(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos &&
          text.find_first_not_of('0') != std::string_view::npos && !runCount(text);
 }
 
-// What stands for the count of a refused --keep-runs: behind its "=", or the next argument.
-std::string_view refusedCountFrom(std::span<const std::string_view> arguments,
-                                  std::string_view refused) {
-  if (refused.starts_with(kKeepRunsJoined)) return refused.substr(kKeepRunsJoined.size());
-  for (std::size_t i = 0; i + 1 < arguments.size() && arguments[i] != kEndOfOptions; ++i) {
-    if (arguments[i] == kKeepRuns) {
-      if (!runCount(arguments[i + 1])) return arguments[i + 1];
-      ++i;
-    }
+Refusal refusal(const std::string& mistake) {
+  return Refusal{"parmoden: " + mistake + "\n" + usageText() +
+                 "Try 'parmoden --help' for more information.\n"};
+}
+
+// "--check=yes" names one of the options, but gives it a value, which it does not take.
+Refusal refusalOfUnknown(std::string_view argument, const Option* namedWithAValue) {
+  std::string mistake = "unknown option '" + std::string(argument) + "'";
+  if (namedWithAValue) mistake += ": '" + std::string(namedWithAValue->name) + "' takes no value";
+  return refusal(mistake);
+}
+
+// A count too large to hold is named with the largest one taken.
+Refusal refusalOfCount(const Option& option, std::string_view count) {
+  if (tooLargeACount(count)) {
+    return refusal(std::string(option.name) + " " + std::string(count) +
+                   " is more mail runs than it can count: the largest count it takes is " +
+                   std::to_string(std::numeric_limits<std::size_t>::max()));
   }
-  return {};
+  return refusal(std::string(option.name) + " takes a whole number of mail runs from 1 up");
+}
+
+// The request as the options read so far have made it.
+struct Reading {
+  Request request;
+  bool commandGiven = false;
+};
+
+void take(Reading& reading, const Option& option, std::optional<std::size_t> count) {
+  std::visit(
+      [&](auto sets) {
+        if constexpr (std::is_same_v<decltype(sets), Command>) {
+          if (!reading.commandGiven) reading.request.command = sets;
+          reading.commandGiven = true;
+        } else if constexpr (std::is_same_v<decltype(sets), RunCount>) {
+          reading.request.options.*sets = count;
+        } else {
+          reading.request.options.*sets = true;
+        }
+      },
+      option.sets);
 }
 
 }  // namespace
 
-std::string refusalText(std::span<const std::string_view> arguments) {
-  std::string_view refused = refusedOptionFrom(arguments).value_or("");
-  return refusalText(refused,
-                     isKeepRunsOption(refused) ? refusedCountFrom(arguments, refused) : "");
+CommandLine readCommandLine(std::span<const std::string_view> arguments) {
+  Reading reading;
+  for (std::size_t i = 0; i < arguments.size() && arguments[i] != kEndOfOptions; ++i) {
+    std::string_view argument = arguments[i];
+    if (!argument.starts_with('-')) continue;
+    std::size_t sign = argument.find(kValueSign);
+    const Option* option = optionNamed(argument.substr(0, sign));
+    if (!option) return refusalOfUnknown(argument, nullptr);
+    if (!takesACount(*option)) {
+      if (sign != std::string_view::npos) return refusalOfUnknown(argument, option);
+      take(reading, *option, std::nullopt);
+      continue;
+    }
+    std::string_view countText = sign != std::string_view::npos ? argument.substr(sign + 1)
+                                 : i + 1 < arguments.size()     ? arguments[++i]
+                                                                : std::string_view{};
+    std::optional<std::size_t> count = runCount(countText);
+    if (!count) return refusalOfCount(*option, countText);
+    take(reading, *option, count);
+  }
+  return reading.request;
 }
 
-std::string refusalText(std::string_view refusedOption, std::string_view count) {
-  std::string text;
-  if (isKeepRunsOption(refusedOption) && tooLargeACount(count)) {
-    text = "parmoden: " + std::string(kKeepRuns) + " " + std::string(count) +
-           " is more mail runs than it can count: the largest count it takes is " +
-           std::to_string(std::numeric_limits<std::size_t>::max());
-  } else if (isKeepRunsOption(refusedOption)) {
-    text = "parmoden: " + std::string(kKeepRuns) + " takes a whole number of mail runs from 1 up";
-  } else {
-    text = "parmoden: unknown option '" + std::string(refusedOption) + "'";
-    if (std::optional<std::string_view> option = optionGivenAValue(refusedOption))
-      text += ": '" + std::string(*option) + "' takes no value";
+// The options that change how a run works, each in its brackets, then the commands, of which one
+// is taken.
+std::string usageText() {
+  std::string usage = "Usage: parmoden";
+  std::string commands;
+  for (const Option& option : kOptions) {
+    if (!isCommand(option)) {
+      usage += " [" + synopsisOf(option) + "]";
+    } else {
+      commands += (commands.empty() ? "" : " | ") + synopsisOf(option);
+    }
   }
-  return text + "\n" + usageText() + "Try 'parmoden --help' for more information.\n";
+  return usage + " [" + commands + "]\n";
 }
+
+namespace {
+
+// The option's synopsis, then its lines of help, each at the help's column.
+std::string helpOf(const Option& option) {
+  std::string text(kIndent, ' ');
+  text += synopsisOf(option);
+  text.append(std::max(kHelpColumn, text.size() + kIndent) - text.size(), ' ');
+  for (char byte : option.help) {
+    text += byte;
+    if (byte == '\n') text.append(kHelpColumn, ' ');
+  }
+  return text + "\n";
+}
+
+}  // namespace
 
 std::string helpText() {
+  std::string options;
+  for (const Option& option : kOptions) options += helpOf(option);
   return usageText() + "\n" +
          "Reads the toss/scan log named in PARMODEN.CFG (in the current directory) and appends\n"
          "one colour-coded line per log line to the bulletin named there.\n"
-         "\n"
-         "  --exactly-once  read only the log lines that no earlier run of this\n"
-         "                  configuration took, and append all of a run's lines or\n"
-         "                  none: a failed or killed run is taken back (keeps\n"
-         "                  PARMODEN.POS here and a journal beside the bulletin)\n"
-         "  --keep-runs N   after a good run, keep only the bulletin's last N mail\n"
-         "                  runs and the text before its first run; the older runs\n"
-         "                  are dropped (N from 1 up)\n"
-         "  --verbose       after a good run, say on standard error how many log lines\n"
-         "                  and bytes went from which log into which bulletin\n"
-         "  --check         show the fifteen configuration values and what a run would\n"
-         "                  meet; nothing is written (with --exactly-once: where the\n"
-         "                  next run starts in the log, and whether a run waits to be\n"
-         "                  taken back; with --exactly-once or --keep-runs N, whether\n"
-         "                  the journal, the record and the trim can be written, and\n"
-         "                  how many mail runs the next run drops)\n"
-         "  --help          show this help and exit\n"
-         "  --version       show the version and exit\n"
+         "\n" +
+         options +
          "\n"
          "Other arguments are ignored, and \"--\" ends the options.\n"
          "\n"

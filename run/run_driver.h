@@ -17,17 +17,9 @@
 #include "once/exactly_once.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "run/run_options.h"
 
 namespace parmoden::run {
-
-struct RunOptions {
-  // Each log line once, and all of a run's lines or none (--exactly-once).
-  bool exactlyOnce = false;
-  // A good run tells what it took and appended (--verbose).
-  bool verbose = false;
-  // After a good run the bulletin keeps only its last so many mail runs (--keep-runs N).
-  std::optional<std::size_t> keepRuns = std::nullopt;
-};
 
 // The steps of one run, each at its own program position. The run takes them all in order; a
 // check of the configuration takes the opening ones over files that refuse every change.
