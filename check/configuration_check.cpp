@@ -241,7 +241,7 @@ LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, CheckReport& repor
       later.trim = attempt(report, dryRun, [&] {
         later.runs = steps.keepLastRuns(*options.keepRuns, bulletin::DroppedRuns::Counted);
       });
-      platform::OsResult<std::string> behind = dryRun.fileBehind(steps.bulletin().name());
+      platform::OsResult<std::string> behind = dryRun.pathPastLinks(steps.bulletin().name());
       if (behind.ok())
         later.newBulletinName = behind.value + std::string(bulletin::kNewBulletinSuffix);
     }

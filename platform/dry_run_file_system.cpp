@@ -231,7 +231,7 @@ OsResult<Done> DryRunFileSystem::lockForAppending(Handle, LockWait&) {
 
 // A check waits for no lock, so no rotation has come in between; a stand-in has no file to compare
 // with anyway.
-OsResult<bool> DryRunFileSystem::pathLeadsTo(const std::string&, FileIdentity) {
+OsResult<bool> DryRunFileSystem::pathNamesFile(const std::string&, FileIdentity) {
   return OsResult<bool>::success(true);
 }
 
@@ -297,9 +297,9 @@ OsResult<std::string> DryRunFileSystem::workingDirectory() {
 }
 
 // A file only this dry run holds has no link before it.
-OsResult<std::string> DryRunFileSystem::fileBehind(const std::string& path) {
+OsResult<std::string> DryRunFileSystem::pathPastLinks(const std::string& path) {
   if (madeHere_.contains(path)) return OsResult<std::string>::success(path);
-  return judged(probe_.fileBehind(path));
+  return judged(probe_.pathPastLinks(path));
 }
 
 OsResult<Done> DryRunFileSystem::close(Handle handle) {

@@ -106,8 +106,8 @@ class FileSystem : public FileReader {
   // Holds the file for this run alone until it is closed, waiting within the run's bound for a
   // program that holds it now; a file system that keeps no locks lets every run through.
   virtual OsResult<Done> lockForAppending(Handle handle, LockWait& wait) = 0;
-  // Whether the path leads to the file of that identity now; false also when it leads nowhere.
-  virtual OsResult<bool> pathLeadsTo(const std::string& path, FileIdentity identity) = 0;
+  // Whether the path names the file of that identity now; false also when it names nothing.
+  virtual OsResult<bool> pathNamesFile(const std::string& path, FileIdentity identity) = 0;
   // From now on every write of the handle lands at the file's end as it is then, behind whatever
   // other programs have appended.
   virtual OsResult<Done> appendAtEnd(Handle handle) = 0;
@@ -126,7 +126,7 @@ class FileSystem : public FileReader {
   // The path of the file itself that the path leads to, past every symbolic link, looked at by the
   // rules of shared directories: a rename to it replaces that file and leaves the links as they
   // are.
-  virtual OsResult<std::string> fileBehind(const std::string& path) = 0;
+  virtual OsResult<std::string> pathPastLinks(const std::string& path) = 0;
 
   // From now until keepOnTermination, a signal that ends the process first puts the file back as
   // the put-back says; a kill that cannot be caught leaves that to the next run.

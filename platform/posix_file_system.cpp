@@ -328,11 +328,11 @@ OsResult<Done> PosixFileSystem::remove(const std::string& path) {
   return OsResult<Done>::success();
 }
 
-OsResult<std::string> PosixFileSystem::fileBehind(const std::string& path) {
-  return platform::fileBehind(path);
+OsResult<std::string> PosixFileSystem::pathPastLinks(const std::string& path) {
+  return platform::pathPastLinks(path);
 }
 
-OsResult<bool> PosixFileSystem::pathLeadsTo(const std::string& path, FileIdentity identity) {
+OsResult<bool> PosixFileSystem::pathNamesFile(const std::string& path, FileIdentity identity) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return OsResult<bool>::success(false);

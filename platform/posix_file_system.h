@@ -49,11 +49,11 @@ class PosixFileSystem final : public FileSystem {
   OsResult<Done> rename(const std::string& from, const std::string& to) override;
   OsResult<Done> remove(const std::string& path) override;
   OsResult<std::string> workingDirectory() override;
-  OsResult<std::string> fileBehind(const std::string& path) override;
+  OsResult<std::string> pathPastLinks(const std::string& path) override;
   void putBackOnTermination(const PutBack& putBack) override;
   void keepOnTermination() override;
   OsResult<Done> lockForAppending(Handle handle, LockWait& wait) override;
-  OsResult<bool> pathLeadsTo(const std::string& path, FileIdentity identity) override;
+  OsResult<bool> pathNamesFile(const std::string& path, FileIdentity identity) override;
   OsResult<Done> appendAtEnd(Handle handle) override;
   OsResult<Done> writeAtPosition(Handle handle) override;
 

@@ -217,13 +217,13 @@ TEST(KeepRuns, TheNewBulletinIsMadeLikeTheOldOneDurableAndThenRenamedOverIt) {
   std::vector<std::string> trimCalls;
   bool inTrim = false;
   for (const Call& call : files.calls) {
-    inTrim = inTrim || call.kind == CallKind::FileBehind;
+    inTrim = inTrim || call.kind == CallKind::PathPastLinks;
     if (inTrim && call.kind != CallKind::Read && call.kind != CallKind::Write)
       trimCalls.push_back(nameOf(call.kind) + " " + call.path + " " + call.file + " " + call.bytes);
   }
   EXPECT_EQ(trimCalls, (std::vector<std::string>{
-                           "fileBehind bulletin.bbs  ",
-                           "pathLeadsTo bulletin.bbs  ",
+                           "pathPastLinks bulletin.bbs  ",
+                           "pathNamesFile bulletin.bbs  ",
                            "remove " + kNewFile + "  ",
                            "seek  bulletin.bbs ",
                            "seek  bulletin.bbs ",
@@ -344,7 +344,7 @@ void prepareSweep(Sweep& sweep, bool exactlyOnce, bool copyRefused) {
   ASSERT_EQ(runOn(sweep.without, optionsOf(exactlyOnce)).exitStatus, 0);
   const std::vector<Call>& calls = sweep.withOption.calls;
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].kind == CallKind::FileBehind) sweep.trimStart = i + 1;
+    if (calls[i].kind == CallKind::PathPastLinks) sweep.trimStart = i + 1;
     if (calls[i].kind == CallKind::Rename && calls[i].path == kNewFile) sweep.renameCall = i + 1;
   }
   // The rename is the trim's last call.

@@ -48,8 +48,8 @@ class ProbeStandIn final : public platform::FileProbe {
     return files_.probeRemove(path);
   }
   std::string lastRefusalHolder() override { return {}; }
-  platform::OsResult<std::string> fileBehind(const std::string& path) override {
-    return files_.fileBehind(path);
+  platform::OsResult<std::string> pathPastLinks(const std::string& path) override {
+    return files_.pathPastLinks(path);
   }
   std::string currentDirectory() override { return files_.currentDirectory(); }
   std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override {

@@ -95,7 +95,7 @@ std::vector<Step> expectedSteps() {
   for (ProgramPosition k = 2; k <= 15; ++k) add({"seek", "read"}, 275 + 17 * (k - 1));
   add({"close"}, 527);
   add({"open toss.log", "describe", "seek", "read"}, 551);
-  add({"openForUpdate bulletin.bbs", "describe", "lock", "pathLeadsTo bulletin.bbs", "seek",
+  add({"openForUpdate bulletin.bbs", "describe", "lock", "pathNamesFile bulletin.bbs", "seek",
        "seek"},
       575);
   for (std::size_t offset = 0; offset <= kOldMarkerOffset; ++offset) add({"read"}, 575);

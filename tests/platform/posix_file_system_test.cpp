@@ -310,7 +310,7 @@ TEST(PosixFileSystem, LocksOfOneWaitShareItsBound) {
   EXPECT_TRUE(files.close(wanted).ok());
 }
 
-TEST(PosixFileSystem, PathLeadsToTheFileUntilAnotherTakesItsName) {
+TEST(PosixFileSystem, PathNamesTheFileUntilAnotherTakesItsName) {
   TemporaryDirectory dir;
   writeFile(dir / "b.bbs", "old");
   ASSERT_EQ(::symlink("b.bbs", (dir / "link").c_str()), 0);
@@ -318,7 +318,7 @@ TEST(PosixFileSystem, PathLeadsToTheFileUntilAnotherTakesItsName) {
   Handle handle = files.openForUpdate((dir / "b.bbs").string()).value;
   FileIdentity held = files.describe(handle).value.identity;
   auto leads = [&](const std::filesystem::path& path) {
-    OsResult<bool> result = files.pathLeadsTo(path.string(), held);
+    OsResult<bool> result = files.pathNamesFile(path.string(), held);
     EXPECT_FALSE(result.failed) << path;
     return result.value;
   };
@@ -330,7 +330,7 @@ TEST(PosixFileSystem, PathLeadsToTheFileUntilAnotherTakesItsName) {
   writeFile(dir / "b.bbs", "");
   EXPECT_FALSE(leads(dir / "b.bbs")) << "a new file under the name";
   EXPECT_TRUE(leads(dir / "b.bbs.1"));
-  EXPECT_EQ(files.pathLeadsTo((dir / "b.bbs/x").string(), held).cause.callName(), "stat");
+  EXPECT_EQ(files.pathNamesFile((dir / "b.bbs/x").string(), held).cause.callName(), "stat");
   EXPECT_TRUE(files.close(handle).ok());
 }
 
@@ -419,7 +419,7 @@ TEST(PosixFileSystem, CreateLikeRefusedLeavesNoFileAndChangesNone) {
 
 // A rename to what it gives replaces the file itself, behind every link on the way, relative or
 // absolute, of the last name or of a directory.
-TEST(PosixFileSystem, FileBehindIsTheFileAtTheEndOfEveryLink) {
+TEST(PosixFileSystem, PathPastLinksIsTheFileAtTheEndOfEveryLink) {
   TemporaryDirectory dir;
   std::filesystem::create_directories(dir / "real" / "text");
   writeFile(dir / "real" / "text" / "b.bbs", "bulletin");
@@ -432,15 +432,15 @@ TEST(PosixFileSystem, FileBehindIsTheFileAtTheEndOfEveryLink) {
        {dir / "real" / "text" / "b.bbs", dir / "text" / "b.bbs", dir / "text" / "relative",
         dir / "absolute", dir / "chain"}) {
     SCOPED_TRACE(path);
-    OsResult<std::string> behind = files.fileBehind(path.string());
+    OsResult<std::string> behind = files.pathPastLinks(path.string());
     ASSERT_FALSE(behind.failed);
     EXPECT_FALSE(S_ISLNK(statOf(behind.value).st_mode)) << behind.value;
     EXPECT_TRUE(std::filesystem::equivalent(behind.value, dir / "real" / "text" / "b.bbs"));
   }
   EXPECT_TRUE(S_ISLNK(statOf(dir / "chain").st_mode));
   ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
-  EXPECT_EQ(files.fileBehind((dir / "dangling").string()).osError, os_error::kFileNotFound);
-  EXPECT_EQ(files.fileBehind((dir / "none").string()).osError, os_error::kFileNotFound);
+  EXPECT_EQ(files.pathPastLinks((dir / "dangling").string()).osError, os_error::kFileNotFound);
+  EXPECT_EQ(files.pathPastLinks((dir / "none").string()).osError, os_error::kFileNotFound);
 }
 
 TEST(PosixFileSystem, AppendingAtTheEndWritesBehindWhatOthersAppended) {

@@ -50,11 +50,11 @@ std::string nameOf(CallKind kind) {
                                                          "rename",
                                                          "remove",
                                                          "workingDirectory",
-                                                         "pathLeadsTo",
+                                                         "pathNamesFile",
                                                          "append",
                                                          "writeAtPosition",
                                                          "createLike",
-                                                         "fileBehind",
+                                                         "pathPastLinks",
                                                          "probeCreateLike",
                                                          "probeReplace",
                                                          "probeRemove",
@@ -362,9 +362,9 @@ void MemoryFileSystem::replaceUnderHandles(const std::string& path,
   if (bytes) files[path] = *bytes;
 }
 
-OsResult<bool> MemoryFileSystem::pathLeadsTo(const std::string& path,
-                                             platform::FileIdentity identity) {
-  if (auto fault = begin({CallKind::PathLeadsTo, path, {}})) {
+OsResult<bool> MemoryFileSystem::pathNamesFile(const std::string& path,
+                                               platform::FileIdentity identity) {
+  if (auto fault = begin({CallKind::PathNamesFile, path, {}})) {
     return OsResult<bool>::failureOf(*fault);
   }
   const std::string key = keyOf(path);
@@ -435,8 +435,8 @@ OsResult<Done> MemoryFileSystem::remove(const std::string& name) {
 }
 
 // The files have no links: every name leads to itself.
-OsResult<std::string> MemoryFileSystem::fileBehind(const std::string& path) {
-  if (auto fault = begin({CallKind::FileBehind, path, {}}))
+OsResult<std::string> MemoryFileSystem::pathPastLinks(const std::string& path) {
+  if (auto fault = begin({CallKind::PathPastLinks, path, {}}))
     return OsResult<std::string>::failureOf(*fault);
   if (!files.contains(keyOf(path)))
     return finish(OsResult<std::string>::failureOf(refusalOfMissing(keyOf(path))));

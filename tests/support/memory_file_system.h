@@ -41,11 +41,11 @@ enum class CallKind {
   Rename,
   Remove,
   CurrentDirectory,
-  PathLeadsTo,
+  PathNamesFile,
   AppendAtEnd,
   WriteAtPosition,
   CreateLike,
-  FileBehind,
+  PathPastLinks,
   ProbeCreateLike,
   ProbeReplace,
   ProbeRemove,
@@ -168,13 +168,13 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
                                             const std::string& to) override;
   platform::OsResult<platform::Done> remove(const std::string& path) override;
   platform::OsResult<std::string> workingDirectory() override;
-  platform::OsResult<std::string> fileBehind(const std::string& path) override;
+  platform::OsResult<std::string> pathPastLinks(const std::string& path) override;
   void putBackOnTermination(const platform::PutBack& putBack) override { armedPutBack = putBack; }
   void keepOnTermination() override { armedPutBack.reset(); }
   platform::OsResult<platform::Done> lockForAppending(platform::Handle handle,
                                                       platform::LockWait& wait) override;
-  platform::OsResult<bool> pathLeadsTo(const std::string& path,
-                                       platform::FileIdentity identity) override;
+  platform::OsResult<bool> pathNamesFile(const std::string& path,
+                                         platform::FileIdentity identity) override;
   platform::OsResult<platform::Done> appendAtEnd(platform::Handle handle) override;
   platform::OsResult<platform::Done> writeAtPosition(platform::Handle handle) override;
 
