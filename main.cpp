@@ -10,6 +10,7 @@
 #include "check/configuration_check.h"
 #include "platform/posix_file_probe.h"
 #include "platform/posix_file_system.h"
+#include "platform/posix_terminal.h"
 #include "platform/signal_guards.h"
 #include "platform/standard_descriptors.h"
 #include "platform/terminal_console.h"
@@ -29,14 +30,16 @@ void print(std::FILE* stream, const std::string& text) {
 int runBulletin(run::RunOptions options) {
   platform::ignoreSignalsDuringRun();
   platform::TerminalConsole console;
-  platform::PosixFileSystem files(console);
-  return run::runProgram(files, console, options);
+  platform::PosixTerminal terminal;
+  platform::PosixFileSystem files(console, terminal);
+  return run::runProgram(files, terminal, console, options);
 }
 
 int checkConfiguration(run::RunOptions options) {
   platform::PosixFileSystem files;
+  platform::PosixTerminal terminal;
   platform::PosixFileProbe probe;
-  check::CheckReport report = check::checkConfiguration(files, probe, options);
+  check::CheckReport report = check::checkConfiguration(files, terminal, probe, options);
   std::ostringstream text;
   check::printReport(report, text, platform::standardOutputColumns());
   print(stdout, text.str());

@@ -221,10 +221,10 @@ void takeOpeningSteps(run::RunSteps& steps, platform::DryRunFileSystem& dryRun, 
 // The rest of the run, from a fresh start over the same files, as the run takes it: a cut-off run
 // is put back and the lines are appended in memory, so that the record and the trim see what they
 // would see.
-LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, CheckReport& report,
-                          run::RunOptions options) {
+LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, platform::DryRunTerminal& terminal,
+                          CheckReport& report, run::RunOptions options) {
   LaterSteps later;
-  run::RunSteps steps(dryRun, options);
+  run::RunSteps steps(dryRun, terminal, options);
   try {
     const config::BulletinConfig config = steps.readConfiguration();
     steps.openLog(config.logPath);
@@ -603,14 +603,15 @@ int CheckReport::exitStatus() const {
   return warnings.empty() ? 0 : kWarningsExitStatus;
 }
 
-CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe& probe,
-                               run::RunOptions options) {
+CheckReport checkConfiguration(platform::FileReader& files, platform::Terminal& terminal,
+                               platform::FileProbe& probe, run::RunOptions options) {
   platform::DryRunFileSystem dryRun(files, probe);
+  platform::DryRunTerminal dryRunTerminal(terminal, dryRun);
   CheckReport report;
   report.options = options;
   ConfigWarnings warnings;
   {
-    run::RunSteps steps(dryRun, options);
+    run::RunSteps steps(dryRun, dryRunTerminal, options);
     readConfiguration(steps, report, warnings);
     report.warnings = warnings.warnings();
     if (report.configFailure && dryRun.namedPipes().contains(config::kConfigFileName))
@@ -624,7 +625,7 @@ CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe&
   bool laterStepsAdded = options.exactlyOnce || options.keepRuns;
   if (laterStepsAdded && report.firstError == 0 && report.log && !report.log->leftUnread &&
       report.bulletin)
-    report.laterSteps = takeLaterSteps(dryRun, report, options);
+    report.laterSteps = takeLaterSteps(dryRun, dryRunTerminal, report, options);
   findCaseVariants(report, probe);
   if (report.configFailure && configFileMissing(*report.configFailure)) {
     report.lookedIn = probe.currentDirectory();

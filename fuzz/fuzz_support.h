@@ -16,6 +16,7 @@
 #include "input/bounded_text.h"
 #include "input/control_bytes.h"
 #include "memory_file_system.h"
+#include "memory_terminal.h"
 
 namespace parmoden::fuzz {
 
@@ -23,6 +24,7 @@ using input::kCarriageReturn;
 using input::kCtrlZ;
 using input::kLineFeed;
 using testing::MemoryFileSystem;
+using testing::MemoryTerminal;
 inline constexpr std::size_t kMaxStringLength = input::BoundedText::kMaxStringLength;
 
 // A broken property is a finding: abort, so that libFuzzer keeps the input.

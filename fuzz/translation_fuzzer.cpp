@@ -63,9 +63,10 @@ Translated translate(const std::string& log, const config::BulletinConfig& confi
   MemoryFileSystem files;
   files.recordsCalls = false;
   files.files[kLogPath] = log;
+  MemoryTerminal terminal(files);
   Translated translated;
   {
-    run::RunSteps steps(files, options);
+    run::RunSteps steps(files, terminal, options);
     try {
       steps.openLog(config.logPath);
       steps.openBulletin(config.bulletinPath);

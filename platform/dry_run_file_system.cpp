@@ -117,16 +117,6 @@ OsResult<FileInfo> DryRunFileSystem::describe(Handle handle) {
       FileInfo{*stand, FileIdentity{kStandInDevice, static_cast<std::uint64_t>(handle)}});
 }
 
-// A dry run reads nothing from a device, so it leaves the device's settings alone.
-OsResult<Done> DryRunFileSystem::setRawMode(Handle) {
-  return OsResult<Done>::success();
-}
-
-OsResult<bool> DryRunFileSystem::inputWaiting(Handle handle) {
-  if (standInFor(handle)) return OsResult<bool>::success(false);
-  return files_.inputWaiting(handle);
-}
-
 OsResult<std::uint64_t> DryRunFileSystem::seek(Handle handle, std::uint64_t offset,
                                                SeekOrigin origin) {
   if (Written* written = writtenFor(handle)) {
@@ -306,6 +296,15 @@ OsResult<Done> DryRunFileSystem::close(Handle handle) {
   written_.erase(handle);
   if (standIns_.erase(handle) != 0) return OsResult<Done>::success();
   return files_.close(handle);
+}
+
+OsResult<Done> DryRunTerminal::setRawMode(Handle) {
+  return OsResult<Done>::success();
+}
+
+OsResult<bool> DryRunTerminal::inputWaiting(Handle handle) {
+  if (files_.standsIn(handle)) return OsResult<bool>::success(false);
+  return terminal_.inputWaiting(handle);
 }
 
 }  // namespace parmoden::platform

@@ -70,8 +70,6 @@ class FileReader {
 
   virtual OsResult<Handle> openForReading(const std::string& path) = 0;
   virtual OsResult<FileInfo> describe(Handle handle) = 0;
-  virtual OsResult<Done> setRawMode(Handle handle) = 0;
-  virtual OsResult<bool> inputWaiting(Handle handle) = 0;  // a byte can be read at once
   virtual OsResult<std::uint64_t> seek(Handle handle, std::uint64_t offset, SeekOrigin origin) = 0;
   virtual OsResult<std::size_t> read(Handle handle, char* buffer, std::size_t count) = 0;
   virtual OsResult<Done> close(Handle handle) = 0;

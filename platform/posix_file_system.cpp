@@ -4,7 +4,6 @@
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,10 +78,6 @@ OsResult<Handle> openExisting(const std::string& path, int flags, Access access)
 
 }  // namespace
 
-PosixFileSystem::~PosixFileSystem() {
-  while (!terminalsInRawMode_.empty()) restoreTerminal(terminalsInRawMode_.begin()->first);
-}
-
 OsResult<Handle> PosixFileSystem::openForReading(const std::string& path) {
   return openExisting(path, O_RDONLY, Access::Read);
 }
@@ -132,28 +127,6 @@ OsResult<FileInfo> PosixFileSystem::describe(Handle handle) {
   return OsResult<FileInfo>::success(fileInfoOf(info));
 }
 
-OsResult<Done> PosixFileSystem::setRawMode(Handle handle) {
-  if (!::isatty(handle) || terminalsInRawMode_.contains(handle)) return OsResult<Done>::success();
-  termios original{};
-  if (::tcgetattr(handle, &original) != 0) {
-    return refusalOfErrno<Done>(errno, Transfer::Input, SystemCall::Tcgetattr);
-  }
-  termios raw = original;
-  ::cfmakeraw(&raw);
-  if (::tcsetattr(handle, TCSANOW, &raw) != 0) {
-    return refusalOfErrno<Done>(errno, Transfer::Input, SystemCall::Tcsetattr);
-  }
-  terminalsInRawMode_.emplace(handle, original);
-  return OsResult<Done>::success();
-}
-
-OsResult<bool> PosixFileSystem::inputWaiting(Handle handle) {
-  pollfd waiting{handle, POLLIN, 0};
-  int ready = retryInterrupted([&] { return ::poll(&waiting, 1, 0); });
-  if (ready < 0) return refusalOfErrno<bool>(errno, Transfer::Input, SystemCall::Poll);
-  return OsResult<bool>::success(ready > 0 && (waiting.revents & POLLIN) != 0);
-}
-
 OsResult<std::uint64_t> PosixFileSystem::seek(Handle handle, std::uint64_t offset,
                                               SeekOrigin origin) {
   int whence = origin == SeekOrigin::Start ? SEEK_SET : SEEK_END;
@@ -191,7 +164,7 @@ DirectWrite PosixFileSystem::directWrite() {
 }
 
 OsResult<Done> PosixFileSystem::close(Handle handle) {
-  restoreTerminal(handle);
+  if (terminal_) terminal_->endRawMode(handle);
   // On Linux the descriptor is released even when close reports EINTR, so it is not retried.
   if (::close(handle) != 0 && errno != EINTR) {
     return refusalOfErrno<Done>(errno, Transfer::Output, SystemCall::Close);
@@ -369,13 +342,6 @@ void PosixFileSystem::putBackOnTermination(const PutBack& putBack) {
 
 void PosixFileSystem::keepOnTermination() {
   disarmPutBackOnTermination();
-}
-
-void PosixFileSystem::restoreTerminal(Handle handle) {
-  auto saved = terminalsInRawMode_.find(handle);
-  if (saved == terminalsInRawMode_.end()) return;
-  ::tcsetattr(handle, TCSANOW, &saved->second);
-  terminalsInRawMode_.erase(saved);
 }
 
 }  // namespace parmoden::platform

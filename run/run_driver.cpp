@@ -145,8 +145,9 @@ int endFailedRun(RunSteps& steps, platform::Console& console, const failure::Run
 
 }  // namespace
 
-int runProgram(platform::FileSystem& files, platform::Console& console, RunOptions options) {
-  RunSteps steps(files, options);
+int runProgram(platform::FileSystem& files, platform::Terminal& terminal,
+               platform::Console& console, RunOptions options) {
+  RunSteps steps(files, terminal, options);
   try {
     runSteps(steps, console, options);
     return 0;

@@ -17,6 +17,7 @@
 #include "once/exactly_once.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/terminal.h"
 
 namespace parmoden::run {
 
@@ -33,9 +34,9 @@ struct RunOptions {
 // check of the configuration takes the opening ones over files that refuse every change.
 class RunSteps {
  public:
-  explicit RunSteps(platform::FileSystem& files, RunOptions options = {})
+  RunSteps(platform::FileSystem& files, platform::Terminal& terminal, RunOptions options = {})
       : openFiles_(files),
-        log_(files, openFiles_),
+        log_(files, terminal, openFiles_),
         bulletin_(files, openFiles_),
         files_(files),
         options_(options),
@@ -98,6 +99,7 @@ class RunSteps {
 
 // Runs once and reports a failure on the console; gives the exit status: 0, or the error number.
 // With --verbose, a good run's summary goes to the console as well.
-int runProgram(platform::FileSystem& files, platform::Console& console, RunOptions options = {});
+int runProgram(platform::FileSystem& files, platform::Terminal& terminal,
+               platform::Console& console, RunOptions options = {});
 
 }  // namespace parmoden::run

@@ -17,6 +17,7 @@
 #include "bulletin_capture.h"
 #include "input/open_file_list.h"
 #include "memory_file_system.h"
+#include "memory_terminal.h"
 #include "once/exactly_once.h"
 #include "once/log_record.h"
 #include "run/run_driver.h"
@@ -108,7 +109,8 @@ run::RunOptions optionsOf(bool exactlyOnce, std::optional<std::size_t> keepRuns 
 
 Outcome runOn(MemoryFileSystem& files, run::RunOptions options) {
   Outcome outcome;
-  outcome.exitStatus = run::runProgram(files, outcome.console, options);
+  MemoryTerminal terminal(files);
+  outcome.exitStatus = run::runProgram(files, terminal, outcome.console, options);
   return outcome;
 }
 

@@ -12,12 +12,14 @@
 
 #include "check/visible_bytes.h"
 #include "memory_file_system.h"
+#include "memory_terminal.h"
 
 namespace parmoden::check {
 namespace {
 
 using platform::DeviceKind;
 using testing::MemoryFileSystem;
+using testing::MemoryTerminal;
 using Probed = platform::OsResult<DeviceKind>;
 
 // Answers an existing file's probe from a table, and every other probe from the files in memory.
@@ -94,7 +96,8 @@ struct Checked {
 
 Checked check(MemoryFileSystem& files, ProbeStandIn& probe) {
   const std::map<std::string, std::string> before = files.files;
-  CheckReport report = checkConfiguration(files, probe);
+  MemoryTerminal terminal(files);
+  CheckReport report = checkConfiguration(files, terminal, probe);
   return Checked{report, files.calls, files.openHandleCount(), files.files == before};
 }
 
@@ -415,7 +418,9 @@ TEST(ConfigurationCheck, TakesTheWholeRunWithTheEventScriptsOptionsAndChangesNot
   files.files["bulletin.bbs"] = "Header\r\nQuillex Started at 1\r\nQuillex Started at 2\r\n";
   const std::map<std::string, std::string> before = files.files;
   ProbeStandIn probe(files);
-  CheckReport report = checkConfiguration(files, probe, {.exactlyOnce = true, .keepRuns = 2});
+  MemoryTerminal terminal(files);
+  CheckReport report =
+      checkConfiguration(files, terminal, probe, {.exactlyOnce = true, .keepRuns = 2});
 
   EXPECT_EQ(files.files, before);
   EXPECT_EQ(files.openHandleCount(), 0u);
@@ -436,7 +441,7 @@ TEST(ConfigurationCheck, TakesTheWholeRunWithTheEventScriptsOptionsAndChangesNot
   // A record that cannot be renamed into place stops every run at 1880.
   probe.answers.clear();
   files.refusedKind = testing::CallKind::ProbeReplace;
-  report = checkConfiguration(files, probe, {.exactlyOnce = true});
+  report = checkConfiguration(files, terminal, probe, {.exactlyOnce = true});
   ASSERT_TRUE(report.laterSteps && report.laterSteps->record);
   EXPECT_EQ(report.laterSteps->record->position, failure::position::kCommitRun);
   EXPECT_EQ(report.exitStatus(), 75);
@@ -446,7 +451,8 @@ TEST(ConfigurationCheck, TakesTheWholeRunWithTheEventScriptsOptionsAndChangesNot
 // The number of the call that writes the bulletin a few items after the journal is written.
 std::size_t callAfterTheJournal(MemoryFileSystem files) {
   testing::RecordingConsole console;
-  EXPECT_EQ(run::runProgram(files, console, {.exactlyOnce = true}), 0);
+  MemoryTerminal terminal(files);
+  EXPECT_EQ(run::runProgram(files, terminal, console, {.exactlyOnce = true}), 0);
   bool journalWritten = false;
   for (std::size_t index = 0; index < files.calls.size(); ++index) {
     const testing::Call& call = files.calls[index];
@@ -470,20 +476,23 @@ TEST(ConfigurationCheck, PutsBackACutOffRunInMemoryBeforeTheTrimCountsTheRuns) {
   files.files["bulletin.bbs"] = "Quillex Started at 1\r\n";
   files.injected = {callAfterTheJournal(files), MemoryFileSystem::Fault::Kill, 0};
   testing::RecordingConsole console;
-  EXPECT_THROW(run::runProgram(files, console, {.exactlyOnce = true}), MemoryFileSystem::Killed);
+  MemoryTerminal terminal(files);
+  EXPECT_THROW(run::runProgram(files, terminal, console, {.exactlyOnce = true}),
+               MemoryFileSystem::Killed);
   files.killed = false;
   files.injected.reset();
   ASSERT_TRUE(files.files.contains("bulletin.bbs-journal"));
   const std::map<std::string, std::string> before = files.files;
 
   ProbeStandIn probe(files);
-  CheckReport report = checkConfiguration(files, probe, {.exactlyOnce = true, .keepRuns = 1});
+  CheckReport report =
+      checkConfiguration(files, terminal, probe, {.exactlyOnce = true, .keepRuns = 1});
   ASSERT_TRUE(report.laterSteps && report.laterSteps->runs);
   EXPECT_EQ(report.laterSteps->runs->kept, 1u) << "the killed run's start line counted";
   EXPECT_EQ(report.laterSteps->runs->dropped, 2u);
   EXPECT_EQ(report.exitStatus(), 0);
 
-  report = checkConfiguration(files, probe, {.keepRuns = 1});
+  report = checkConfiguration(files, terminal, probe, {.keepRuns = 1});
   ASSERT_TRUE(report.laterSteps && report.laterSteps->trim);
   EXPECT_EQ(report.laterSteps->trim->rule, failure::RunRule::JournalWaits);
   EXPECT_EQ(report.exitStatus(), report.laterSteps->trim->errorNumber);

@@ -17,6 +17,7 @@
 
 #include "bulletin/bulletin_trim.h"
 #include "memory_file_system.h"
+#include "memory_terminal.h"
 #include "once/bulletin_journal.h"
 #include "once/exactly_once.h"
 #include "once/log_record.h"
@@ -59,7 +60,8 @@ const Configuration kOther{kOtherDirectory, {.exactlyOnce = true}};
 int runConfiguration(MemoryFileSystem& files, const Configuration& configuration) {
   files.currentDirectoryPath = configuration.directory;
   RecordingConsole console;
-  return run::runProgram(files, console, configuration.options);
+  MemoryTerminal terminal(files);
+  return run::runProgram(files, terminal, console, configuration.options);
 }
 
 struct Scenario {

@@ -17,6 +17,7 @@
 
 #include "check/configuration_check.h"
 #include "memory_file_system.h"
+#include "memory_terminal.h"
 #include "once/bulletin_journal.h"
 #include "once/log_record.h"
 #include "run/run_driver.h"
@@ -48,7 +49,9 @@ struct Outcome {
 
 Outcome runOn(MemoryFileSystem& files, bool exactlyOnce = true) {
   Outcome outcome;
-  outcome.exitStatus = run::runProgram(files, outcome.console, run::RunOptions{exactlyOnce});
+  MemoryTerminal terminal(files);
+  outcome.exitStatus =
+      run::runProgram(files, terminal, outcome.console, run::RunOptions{exactlyOnce});
   return outcome;
 }
 
@@ -352,7 +355,8 @@ TEST(ExactlyOnce, ATrimOfAnotherConfigurationNeverTakesAKilledRunsHalfLines) {
     files.files["other.log"] = bLog;
     files.files.erase(once::kRecordName);
     RecordingConsole bConsole;
-    EXPECT_EQ(run::runProgram(files, bConsole, c.b), c.bExitStatus);
+    MemoryTerminal terminal(files);
+    EXPECT_EQ(run::runProgram(files, terminal, bConsole, c.b), c.bExitStatus);
     EXPECT_EQ(bConsole.reports, c.bReports);
 
     files.files["PARMODEN.CFG"] = aConfig;
@@ -416,8 +420,9 @@ TEST(ExactlyOnce, ARecordOrJournalThatCannotBeTrustedStopsTheRunBeforeAnythingCh
     EXPECT_EQ(files.files, before);
     EXPECT_EQ(files.openHandleCount(), 0u);
 
+    MemoryTerminal terminal(files);
     check::CheckReport report =
-        check::checkConfiguration(files, files, run::RunOptions{.exactlyOnce = true});
+        check::checkConfiguration(files, terminal, files, run::RunOptions{.exactlyOnce = true});
     EXPECT_EQ(report.exitStatus(), outcome.exitStatus);
     std::ostringstream printed;
     check::printReport(report, printed);
@@ -459,8 +464,10 @@ TEST(ExactlyOnce, AJournalWhoseRecordCannotBeReadStopsTheRun) {
   EXPECT_EQ(runOn(files).console.reports, std::vector<std::string>{"Error 51 at pgm-ctr: 578"});
   EXPECT_EQ(files.files, before);
   std::ostringstream printed;
-  check::printReport(check::checkConfiguration(files, files, run::RunOptions{.exactlyOnce = true}),
-                     printed);
+  MemoryTerminal terminal(files);
+  check::printReport(
+      check::checkConfiguration(files, terminal, files, run::RunOptions{.exactlyOnce = true}),
+      printed);
   EXPECT_NE(printed.str().find("journal \"bulletin.bbs-journal\": a run stops here, Error 51"),
             std::string::npos)
       << printed.str();

@@ -20,6 +20,7 @@
 
 #include "bulletin_capture.h"
 #include "memory_file_system.h"
+#include "memory_terminal.h"
 #include "once/bulletin_journal.h"
 #include "once/exactly_once.h"
 #include "once/log_record.h"
@@ -252,7 +253,8 @@ class Board {
   int runConfiguration(MemoryFileSystem& files, const Configuration& configuration) {
     files.currentDirectoryPath = configuration.directory;
     RecordingConsole console;
-    return run::runProgram(files, console, configuration.options);
+    MemoryTerminal terminal(files);
+    return run::runProgram(files, terminal, console, configuration.options);
   }
 
   // Runs the configuration, under --exactly-once perhaps killed or failing at a random call, and

@@ -526,21 +526,17 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, DirectWriteOf,
                                            DirectWriteCase{"ClosedHandle", "b.bbs", false, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(PosixFileSystem, TellsDevicesPipesAndWaitingInput) {
+TEST(PosixFileSystem, TellsDevicesAndPipes) {
   TemporaryDirectory dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
   PosixFileSystem files;
   auto null = files.openForReading("/dev/null");
   EXPECT_EQ(files.describe(null.value).value.kind, DeviceKind::CharacterDevice);
-  EXPECT_FALSE(files.setRawMode(null.value).failed) << "no terminal, nothing to switch";
   EXPECT_TRUE(files.close(null.value).ok());
 
   auto fifo = files.openForUpdate((dir / "fifo").string());
   Handle handle = fifo.value;
   EXPECT_EQ(files.describe(handle).value.kind, DeviceKind::Pipe);
-  EXPECT_FALSE(files.inputWaiting(handle).value);
-  EXPECT_EQ(files.write(handle, "x", 1).value, 1u);
-  EXPECT_TRUE(files.inputWaiting(handle).value);
   EXPECT_TRUE(files.seek(handle, 0, SeekOrigin::Start).failed);
   EXPECT_TRUE(files.close(handle).ok());
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "memory_file_system.h"
+#include "memory_terminal.h"
 #include "run/run_summary.h"
 #include "run_fixture.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using testing::configFileText;
 using testing::MemoryFileSystem;
+using testing::MemoryTerminal;
 using testing::RecordingConsole;
 
 struct RunOutcome {
@@ -26,7 +28,8 @@ struct RunOutcome {
 
 RunOutcome runOn(MemoryFileSystem& files) {
   RecordingConsole console;
-  int status = runProgram(files, console);
+  MemoryTerminal terminal(files);
+  int status = runProgram(files, terminal, console);
   return RunOutcome{status, console.reports, console.clears};
 }
 
@@ -185,7 +188,8 @@ TEST(RunDriver, VerboseTellsWhatAGoodRunTookAndHowMuchTheBulletinGrew) {
     if (c.oldBulletin) files.files["bulletin.bbs"] = *c.oldBulletin;
     const std::size_t oldSize = c.oldBulletin ? c.oldBulletin->size() : 0;
     RecordingConsole console;
-    ASSERT_EQ(runProgram(files, console, RunOptions{.verbose = true}), 0) << c.name;
+    MemoryTerminal terminal(files);
+    ASSERT_EQ(runProgram(files, terminal, console, RunOptions{.verbose = true}), 0) << c.name;
     const std::size_t growth = files.files["bulletin.bbs"].size() - oldSize;
     EXPECT_EQ(console.summaries, std::vector<std::string>{c.told + ", which grew by " +
                                                           std::to_string(growth) + " bytes"})
@@ -200,13 +204,14 @@ TEST(RunDriver, VerboseWithExactlyOnceTellsHowMuchOfTheLogWasSkipped) {
   files.files["toss.log"] = "*\r\n";
   const RunOptions options{.exactlyOnce = true, .verbose = true};
   RecordingConsole first;
-  ASSERT_EQ(runProgram(files, first, options), 0);
+  MemoryTerminal terminal(files);
+  ASSERT_EQ(runProgram(files, terminal, first, options), 0);
   files.files["toss.log"] += "Netmail\r\n";
   const std::size_t sizeBefore = files.files["bulletin.bbs"].size();
   RecordingConsole second;
-  ASSERT_EQ(runProgram(files, second, options), 0);
+  ASSERT_EQ(runProgram(files, terminal, second, options), 0);
   RecordingConsole third;
-  ASSERT_EQ(runProgram(files, third, options), 0);
+  ASSERT_EQ(runProgram(files, terminal, third, options), 0);
 
   EXPECT_EQ(first.summaries.at(0),
             "parmoden: 1 line (3 bytes) from toss.log appended to bulletin.bbs, which grew by " +
@@ -237,7 +242,8 @@ TEST(RunDriver, OnlyAGoodRunWithVerboseTellsASummary) {
     files.files["PARMODEN.CFG"] = configFileText("toss.log", "bulletin.bbs");
     files.files["toss.log"] = c.log;
     RecordingConsole console;
-    runProgram(files, console, c.options);
+    MemoryTerminal terminal(files);
+    runProgram(files, terminal, console, c.options);
     EXPECT_TRUE(console.summaries.empty()) << c.name;
   }
 }

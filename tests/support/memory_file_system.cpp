@@ -108,13 +108,6 @@ std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
   return std::nullopt;
 }
 
-template <typename T>
-OsResult<T> MemoryFileSystem::finish(OsResult<T> result) {
-  if (deviceErrorThisCall_) result.deviceError = injected->code;
-  if (afterEachCall && result.ok()) afterEachCall(*callUnderWay_);
-  return result;
-}
-
 OsOutcome MemoryFileSystem::refusalOfMissing(const std::string& path) const {
   return refusal(directories.contains(directoryOf(path)) ? os_error::kFileNotFound
                                                          : os_error::kPathNotFound);
@@ -222,20 +215,6 @@ std::uint64_t MemoryFileSystem::inodeOf(const std::string& path) {
   auto [entry, added] = inodes_.try_emplace(path, nextInode_);
   if (added) ++nextInode_;
   return entry->second;
-}
-
-OsResult<Done> MemoryFileSystem::setRawMode(platform::Handle handle) {
-  if (auto fault = begin({CallKind::SetRawMode, {}, {}, fileOf(handle)}))
-    return OsResult<Done>::failureOf(*fault);
-  return finish(OsResult<Done>::success());
-}
-
-OsResult<bool> MemoryFileSystem::inputWaiting(platform::Handle handle) {
-  if (auto fault = begin({CallKind::InputWaiting, {}, {}, fileOf(handle)}))
-    return OsResult<bool>::failureOf(*fault);
-  OpenFile& file = open_.at(handle);
-  bool waiting = file.position < files[file.path].size() || readyAtTheirEnd.contains(file.path);
-  return finish(OsResult<bool>::success(waiting));
 }
 
 OsResult<std::uint64_t> MemoryFileSystem::seek(platform::Handle handle, std::uint64_t offset,
