@@ -11,6 +11,7 @@
 #include "platform/posix_file_probe.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_terminal.h"
+#include "platform/posix_termination_guard.h"
 #include "platform/signal_guards.h"
 #include "platform/standard_descriptors.h"
 #include "platform/terminal_console.h"
@@ -32,7 +33,8 @@ int runBulletin(run::RunOptions options) {
   platform::TerminalConsole console;
   platform::PosixTerminal terminal;
   platform::PosixFileSystem files(console, terminal);
-  return run::runProgram(files, terminal, console, options);
+  platform::PosixTerminationGuard termination;
+  return run::runProgram(files, terminal, termination, console, options);
 }
 
 int checkConfiguration(run::RunOptions options) {

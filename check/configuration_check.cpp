@@ -224,7 +224,8 @@ void takeOpeningSteps(run::RunSteps& steps, platform::DryRunFileSystem& dryRun, 
 LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, platform::DryRunTerminal& terminal,
                           CheckReport& report, run::RunOptions options) {
   LaterSteps later;
-  run::RunSteps steps(dryRun, terminal, options);
+  platform::DryRunTerminationGuard termination;
+  run::RunSteps steps(dryRun, terminal, termination, options);
   try {
     const config::BulletinConfig config = steps.readConfiguration();
     steps.openLog(config.logPath);
@@ -607,11 +608,12 @@ CheckReport checkConfiguration(platform::FileReader& files, platform::Terminal& 
                                platform::FileProbe& probe, run::RunOptions options) {
   platform::DryRunFileSystem dryRun(files, probe);
   platform::DryRunTerminal dryRunTerminal(terminal, dryRun);
+  platform::DryRunTerminationGuard termination;
   CheckReport report;
   report.options = options;
   ConfigWarnings warnings;
   {
-    run::RunSteps steps(dryRun, dryRunTerminal, options);
+    run::RunSteps steps(dryRun, dryRunTerminal, termination, options);
     readConfiguration(steps, report, warnings);
     report.warnings = warnings.warnings();
     if (report.configFailure && dryRun.namedPipes().contains(config::kConfigFileName))

@@ -17,6 +17,7 @@
 #include "input/control_bytes.h"
 #include "memory_file_system.h"
 #include "memory_terminal.h"
+#include "recording_termination_guard.h"
 
 namespace parmoden::fuzz {
 
@@ -25,6 +26,7 @@ using input::kCtrlZ;
 using input::kLineFeed;
 using testing::MemoryFileSystem;
 using testing::MemoryTerminal;
+using testing::RecordingTerminationGuard;
 inline constexpr std::size_t kMaxStringLength = input::BoundedText::kMaxStringLength;
 
 // A broken property is a finding: abort, so that libFuzzer keeps the input.

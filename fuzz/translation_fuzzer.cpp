@@ -64,9 +64,10 @@ Translated translate(const std::string& log, const config::BulletinConfig& confi
   files.recordsCalls = false;
   files.files[kLogPath] = log;
   MemoryTerminal terminal(files);
+  RecordingTerminationGuard termination;
   Translated translated;
   {
-    run::RunSteps steps(files, terminal, options);
+    run::RunSteps steps(files, terminal, termination, options);
     try {
       steps.openLog(config.logPath);
       steps.openBulletin(config.bulletinPath);

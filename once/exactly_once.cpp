@@ -126,7 +126,7 @@ void ExactlyOnce::beginAppending(bulletin::BulletinWriter& bulletin) {
   // Under the journal's name there is never half a journal, which no run could act on.
   replaceFileDurably(files_, openFiles_, journalName_,
                      bulletin.name() + std::string(kNewJournalSuffix), formatJournal(journal));
-  files_.putBackOnTermination(platform::PutBack{
+  termination_.putBackOnTermination(platform::PutBack{
       bulletin.handle(), journal.oldSize, journal.appendStart, journal.oldBytes, journalName_});
 }
 
@@ -159,7 +159,7 @@ void ExactlyOnce::commit(log::LogReader& log, bulletin::BulletinWriter& bulletin
   if (log.isDiskFile()) {
     replaceRecord(log);
   } else {
-    files_.keepOnTermination();
+    termination_.cancelPutBackOnTermination();
   }
   journal_.reset();
   // Until the record's new name is durable, the journal stays for a run after a power loss.
@@ -172,7 +172,7 @@ void ExactlyOnce::replaceRecord(log::LogReader& log) {
   // journal stays.
   writeNewFileDurably(files_, openFiles_, kNewRecordName, formatRecord(recordOf(log)));
   // From the rename on, the run has finished: a signal no longer takes it back.
-  files_.keepOnTermination();
+  termination_.cancelPutBackOnTermination();
   renameRecord();
   recordBegun_ = false;
 }
@@ -201,7 +201,7 @@ void ExactlyOnce::putBackAfterFailure(bulletin::BulletinWriter& bulletin) noexce
     if (recordBegun_) removeQuietly(files_, kNewRecordName);
     return;
   }
-  files_.keepOnTermination();
+  termination_.cancelPutBackOnTermination();
   const BulletinJournal journal = *journal_;
   journal_.reset();
   try {

@@ -13,6 +13,7 @@
 #include "once/bulletin_journal.h"
 #include "once/log_record.h"
 #include "platform/file_system.h"
+#include "platform/termination_guard.h"
 
 namespace parmoden::once {
 
@@ -40,8 +41,9 @@ struct JournalFinding {
 // back, by the run itself or by the next one.
 class ExactlyOnce {
  public:
-  ExactlyOnce(platform::FileSystem& files, input::OpenFileList& openFiles)
-      : files_(files), openFiles_(openFiles) {}
+  ExactlyOnce(platform::FileSystem& files, platform::TerminationGuard& termination,
+              input::OpenFileList& openFiles)
+      : files_(files), termination_(termination), openFiles_(openFiles) {}
 
   // Under the bulletin's lock, before anything is appended: takes back what a run that was cut
   // off appended, then moves the log behind what this configuration's last good run read.
@@ -70,6 +72,7 @@ class ExactlyOnce {
   bool recordNamesThisRun();
 
   platform::FileSystem& files_;
+  platform::TerminationGuard& termination_;
   input::OpenFileList& openFiles_;
   std::string firstBytes_;  // of the log, as the open read them
   std::optional<BulletinJournal> journal_;

@@ -13,6 +13,7 @@
 #include "platform/file_probe.h"
 #include "platform/file_system.h"
 #include "platform/terminal.h"
+#include "platform/termination_guard.h"
 
 namespace parmoden::platform {
 
@@ -47,8 +48,6 @@ class DryRunFileSystem final : public FileSystem {
   OsResult<Done> remove(const std::string& path) override;
   OsResult<std::string> workingDirectory() override;
   OsResult<std::string> pathPastLinks(const std::string& path) override;
-  void putBackOnTermination(const PutBack&) override {}
-  void keepOnTermination() override {}
   OsResult<Done> lockForAppending(Handle handle, LockWait& wait) override;
   OsResult<bool> pathNamesFile(const std::string& path, FileIdentity identity) override;
   OsResult<Done> appendAtEnd(Handle handle) override;
@@ -122,6 +121,13 @@ class DryRunTerminal final : public Terminal {
  private:
   Terminal& terminal_;
   const DryRunFileSystem& files_;
+};
+
+// A dry run changes no file, so a signal has nothing to put back.
+class DryRunTerminationGuard final : public TerminationGuard {
+ public:
+  void putBackOnTermination(const PutBack&) override {}
+  void cancelPutBackOnTermination() override {}
 };
 
 }  // namespace parmoden::platform

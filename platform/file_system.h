@@ -34,16 +34,6 @@ struct FileInfo {
 
 enum class SeekOrigin { Start, End };
 
-// How to take back what a run appended to a file: cut it to its old size and write its old bytes
-// from the append's start back, then remove the journal that described the same.
-struct PutBack {
-  Handle file = -1;
-  std::uint64_t oldSize = 0;
-  std::uint64_t appendStart = 0;
-  std::string oldBytes;  // from appendStart to oldSize
-  std::string journalPath;
-};
-
 // A run waits for the bulletin's locks at most so long in all: the bound starts with its first
 // lock and holds for every lock it takes after opening the bulletin anew; once it is over, no lock
 // is taken.
@@ -125,11 +115,6 @@ class FileSystem : public FileReader {
   // rules of shared directories: a rename to it replaces that file and leaves the links as they
   // are.
   virtual OsResult<std::string> pathPastLinks(const std::string& path) = 0;
-
-  // From now until keepOnTermination, a signal that ends the process first puts the file back as
-  // the put-back says; a kill that cannot be caught leaves that to the next run.
-  virtual void putBackOnTermination(const PutBack& putBack) = 0;
-  virtual void keepOnTermination() = 0;
 };
 
 }  // namespace parmoden::platform

@@ -17,7 +17,6 @@
 #include "platform/posix_file_info.h"
 #include "platform/retry_interrupted.h"
 #include "platform/shared_directory.h"
-#include "platform/termination_put_back.h"
 
 namespace parmoden::platform {
 namespace {
@@ -334,14 +333,6 @@ OsResult<std::string> PosixFileSystem::workingDirectory() {
   if (::getcwd(name.data(), name.size()) == nullptr)
     return refusalOfErrno<std::string>(errno, Transfer::Input, SystemCall::Getcwd);
   return OsResult<std::string>::success(name.data());
-}
-
-void PosixFileSystem::putBackOnTermination(const PutBack& putBack) {
-  armPutBackOnTermination(putBack);
-}
-
-void PosixFileSystem::keepOnTermination() {
-  disarmPutBackOnTermination();
 }
 
 }  // namespace parmoden::platform

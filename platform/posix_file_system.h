@@ -48,8 +48,6 @@ class PosixFileSystem final : public FileSystem {
   OsResult<Done> remove(const std::string& path) override;
   OsResult<std::string> workingDirectory() override;
   OsResult<std::string> pathPastLinks(const std::string& path) override;
-  void putBackOnTermination(const PutBack& putBack) override;
-  void keepOnTermination() override;
   OsResult<Done> lockForAppending(Handle handle, LockWait& wait) override;
   OsResult<bool> pathNamesFile(const std::string& path, FileIdentity identity) override;
   OsResult<Done> appendAtEnd(Handle handle) override;

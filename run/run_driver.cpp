@@ -146,8 +146,9 @@ int endFailedRun(RunSteps& steps, platform::Console& console, const failure::Run
 }  // namespace
 
 int runProgram(platform::FileSystem& files, platform::Terminal& terminal,
-               platform::Console& console, RunOptions options) {
-  RunSteps steps(files, terminal, options);
+               platform::TerminationGuard& termination, platform::Console& console,
+               RunOptions options) {
+  RunSteps steps(files, terminal, termination, options);
   try {
     runSteps(steps, console, options);
     return 0;

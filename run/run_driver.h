@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/terminal.h"
+#include "platform/termination_guard.h"
 
 namespace parmoden::run {
 
@@ -34,13 +35,14 @@ struct RunOptions {
 // check of the configuration takes the opening ones over files that refuse every change.
 class RunSteps {
  public:
-  RunSteps(platform::FileSystem& files, platform::Terminal& terminal, RunOptions options = {})
+  RunSteps(platform::FileSystem& files, platform::Terminal& terminal,
+           platform::TerminationGuard& termination, RunOptions options = {})
       : openFiles_(files),
         log_(files, terminal, openFiles_),
         bulletin_(files, openFiles_),
         files_(files),
         options_(options),
-        once_(files, openFiles_) {
+        once_(files, termination, openFiles_) {
     if (options.exactlyOnce) moveBytesInBulk();
   }
   RunSteps(const RunSteps&) = delete;
@@ -100,6 +102,7 @@ class RunSteps {
 // Runs once and reports a failure on the console; gives the exit status: 0, or the error number.
 // With --verbose, a good run's summary goes to the console as well.
 int runProgram(platform::FileSystem& files, platform::Terminal& terminal,
-               platform::Console& console, RunOptions options = {});
+               platform::TerminationGuard& termination, platform::Console& console,
+               RunOptions options = {});
 
 }  // namespace parmoden::run

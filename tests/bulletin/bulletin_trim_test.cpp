@@ -20,6 +20,7 @@
 #include "memory_terminal.h"
 #include "once/exactly_once.h"
 #include "once/log_record.h"
+#include "recording_termination_guard.h"
 #include "run/run_driver.h"
 #include "run_fixture.h"
 
@@ -110,7 +111,8 @@ run::RunOptions optionsOf(bool exactlyOnce, std::optional<std::size_t> keepRuns 
 Outcome runOn(MemoryFileSystem& files, run::RunOptions options) {
   Outcome outcome;
   MemoryTerminal terminal(files);
-  outcome.exitStatus = run::runProgram(files, terminal, outcome.console, options);
+  RecordingTerminationGuard termination;
+  outcome.exitStatus = run::runProgram(files, terminal, termination, outcome.console, options);
   return outcome;
 }
 

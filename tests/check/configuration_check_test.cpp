@@ -13,6 +13,7 @@
 #include "check/visible_bytes.h"
 #include "memory_file_system.h"
 #include "memory_terminal.h"
+#include "recording_termination_guard.h"
 
 namespace parmoden::check {
 namespace {
@@ -20,6 +21,7 @@ namespace {
 using platform::DeviceKind;
 using testing::MemoryFileSystem;
 using testing::MemoryTerminal;
+using testing::RecordingTerminationGuard;
 using Probed = platform::OsResult<DeviceKind>;
 
 // Answers an existing file's probe from a table, and every other probe from the files in memory.
@@ -452,7 +454,8 @@ TEST(ConfigurationCheck, TakesTheWholeRunWithTheEventScriptsOptionsAndChangesNot
 std::size_t callAfterTheJournal(MemoryFileSystem files) {
   testing::RecordingConsole console;
   MemoryTerminal terminal(files);
-  EXPECT_EQ(run::runProgram(files, terminal, console, {.exactlyOnce = true}), 0);
+  RecordingTerminationGuard termination;
+  EXPECT_EQ(run::runProgram(files, terminal, termination, console, {.exactlyOnce = true}), 0);
   bool journalWritten = false;
   for (std::size_t index = 0; index < files.calls.size(); ++index) {
     const testing::Call& call = files.calls[index];
@@ -477,7 +480,8 @@ TEST(ConfigurationCheck, PutsBackACutOffRunInMemoryBeforeTheTrimCountsTheRuns) {
   files.injected = {callAfterTheJournal(files), MemoryFileSystem::Fault::Kill, 0};
   testing::RecordingConsole console;
   MemoryTerminal terminal(files);
-  EXPECT_THROW(run::runProgram(files, terminal, console, {.exactlyOnce = true}),
+  RecordingTerminationGuard termination;
+  EXPECT_THROW(run::runProgram(files, terminal, termination, console, {.exactlyOnce = true}),
                MemoryFileSystem::Killed);
   files.killed = false;
   files.injected.reset();

@@ -13,6 +13,7 @@
 #include "input/open_file_list.h"
 #include "memory_file_system.h"
 #include "memory_terminal.h"
+#include "recording_termination_guard.h"
 #include "run/run_driver.h"
 #include "run_fixture.h"
 
@@ -138,7 +139,8 @@ struct Outcome {
 Outcome runOn(MemoryFileSystem& files) {
   Outcome outcome;
   MemoryTerminal terminal(files);
-  outcome.exitStatus = run::runProgram(files, terminal, outcome.console);
+  RecordingTerminationGuard termination;
+  outcome.exitStatus = run::runProgram(files, terminal, termination, outcome.console);
   return outcome;
 }
 

@@ -22,6 +22,7 @@
 #include "once/exactly_once.h"
 #include "once/log_record.h"
 #include "power_loss.h"
+#include "recording_termination_guard.h"
 #include "run/run_driver.h"
 #include "run_fixture.h"
 
@@ -61,7 +62,8 @@ int runConfiguration(MemoryFileSystem& files, const Configuration& configuration
   files.currentDirectoryPath = configuration.directory;
   RecordingConsole console;
   MemoryTerminal terminal(files);
-  return run::runProgram(files, terminal, console, configuration.options);
+  RecordingTerminationGuard termination;
+  return run::runProgram(files, terminal, termination, console, configuration.options);
 }
 
 struct Scenario {

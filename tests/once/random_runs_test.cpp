@@ -24,6 +24,7 @@
 #include "once/bulletin_journal.h"
 #include "once/exactly_once.h"
 #include "once/log_record.h"
+#include "recording_termination_guard.h"
 #include "run/run_driver.h"
 #include "run_fixture.h"
 
@@ -254,7 +255,8 @@ class Board {
     files.currentDirectoryPath = configuration.directory;
     RecordingConsole console;
     MemoryTerminal terminal(files);
-    return run::runProgram(files, terminal, console, configuration.options);
+    RecordingTerminationGuard termination;
+    return run::runProgram(files, terminal, termination, console, configuration.options);
   }
 
   // Runs the configuration, under --exactly-once perhaps killed or failing at a random call, and

@@ -9,6 +9,7 @@
 
 #include "memory_file_system.h"
 #include "memory_terminal.h"
+#include "recording_termination_guard.h"
 #include "run/run_summary.h"
 #include "run_fixture.h"
 
@@ -19,6 +20,7 @@ using testing::configFileText;
 using testing::MemoryFileSystem;
 using testing::MemoryTerminal;
 using testing::RecordingConsole;
+using testing::RecordingTerminationGuard;
 
 struct RunOutcome {
   int exitStatus;
@@ -29,7 +31,8 @@ struct RunOutcome {
 RunOutcome runOn(MemoryFileSystem& files) {
   RecordingConsole console;
   MemoryTerminal terminal(files);
-  int status = runProgram(files, terminal, console);
+  RecordingTerminationGuard termination;
+  int status = runProgram(files, terminal, termination, console);
   return RunOutcome{status, console.reports, console.clears};
 }
 
@@ -189,7 +192,9 @@ TEST(RunDriver, VerboseTellsWhatAGoodRunTookAndHowMuchTheBulletinGrew) {
     const std::size_t oldSize = c.oldBulletin ? c.oldBulletin->size() : 0;
     RecordingConsole console;
     MemoryTerminal terminal(files);
-    ASSERT_EQ(runProgram(files, terminal, console, RunOptions{.verbose = true}), 0) << c.name;
+    RecordingTerminationGuard termination;
+    ASSERT_EQ(runProgram(files, terminal, termination, console, RunOptions{.verbose = true}), 0)
+        << c.name;
     const std::size_t growth = files.files["bulletin.bbs"].size() - oldSize;
     EXPECT_EQ(console.summaries, std::vector<std::string>{c.told + ", which grew by " +
                                                           std::to_string(growth) + " bytes"})
@@ -205,13 +210,14 @@ TEST(RunDriver, VerboseWithExactlyOnceTellsHowMuchOfTheLogWasSkipped) {
   const RunOptions options{.exactlyOnce = true, .verbose = true};
   RecordingConsole first;
   MemoryTerminal terminal(files);
-  ASSERT_EQ(runProgram(files, terminal, first, options), 0);
+  RecordingTerminationGuard termination;
+  ASSERT_EQ(runProgram(files, terminal, termination, first, options), 0);
   files.files["toss.log"] += "Netmail\r\n";
   const std::size_t sizeBefore = files.files["bulletin.bbs"].size();
   RecordingConsole second;
-  ASSERT_EQ(runProgram(files, terminal, second, options), 0);
+  ASSERT_EQ(runProgram(files, terminal, termination, second, options), 0);
   RecordingConsole third;
-  ASSERT_EQ(runProgram(files, terminal, third, options), 0);
+  ASSERT_EQ(runProgram(files, terminal, termination, third, options), 0);
 
   EXPECT_EQ(first.summaries.at(0),
             "parmoden: 1 line (3 bytes) from toss.log appended to bulletin.bbs, which grew by " +
@@ -243,7 +249,8 @@ TEST(RunDriver, OnlyAGoodRunWithVerboseTellsASummary) {
     files.files["toss.log"] = c.log;
     RecordingConsole console;
     MemoryTerminal terminal(files);
-    runProgram(files, terminal, console, c.options);
+    RecordingTerminationGuard termination;
+    runProgram(files, terminal, termination, console, c.options);
     EXPECT_TRUE(console.summaries.empty()) << c.name;
   }
 }

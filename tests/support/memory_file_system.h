@@ -135,8 +135,6 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
     bool holds(std::uint64_t at) const { return offset <= at && at < offset + length; }
   };
   std::map<std::size_t, Span> spanByCall;
-  // What a signal would put back now, while a run has it armed.
-  std::optional<platform::PutBack> armedPutBack;
   // Told of every call that took place, right after it, as the call is recorded; a model of what
   // a power loss keeps follows the run by it.
   std::function<void(const Call&)> afterEachCall;
@@ -166,8 +164,6 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   platform::OsResult<platform::Done> remove(const std::string& path) override;
   platform::OsResult<std::string> workingDirectory() override;
   platform::OsResult<std::string> pathPastLinks(const std::string& path) override;
-  void putBackOnTermination(const platform::PutBack& putBack) override { armedPutBack = putBack; }
-  void keepOnTermination() override { armedPutBack.reset(); }
   platform::OsResult<platform::Done> lockForAppending(platform::Handle handle,
                                                       platform::LockWait& wait) override;
   platform::OsResult<bool> pathNamesFile(const std::string& path,
