@@ -18,6 +18,7 @@
 #include "once/exactly_once.h"
 #include "platform/file_probe.h"
 #include "platform/file_system.h"
+#include "platform/terminal.h"
 #include "run/run_driver.h"
 
 namespace parmoden::check {
