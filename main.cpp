@@ -11,6 +11,8 @@
 #include "check/configuration_check.h"
 #include "platform/posix_file_probe.h"
 #include "platform/posix_file_system.h"
+#include "platform/posix_terminal.h"
+#include "platform/posix_termination_guard.h"
 #include "platform/signal_guards.h"
 #include "platform/standard_descriptors.h"
 #include "platform/terminal_console.h"
@@ -30,14 +32,17 @@ void print(std::FILE* stream, const std::string& text) {
 int runBulletin(run::RunOptions options) {
   platform::ignoreSignalsDuringRun();
   platform::TerminalConsole console;
-  platform::PosixFileSystem files(console);
-  return run::runProgram(files, console, options);
+  platform::PosixTerminal terminal;
+  platform::PosixFileSystem files(console, terminal);
+  platform::PosixTerminationGuard termination;
+  return run::runProgram(files, terminal, termination, console, options);
 }
 
 int checkConfiguration(run::RunOptions options) {
   platform::PosixFileSystem files;
+  platform::PosixTerminal terminal;
   platform::PosixFileProbe probe;
-  check::CheckReport report = check::checkConfiguration(files, probe, options);
+  check::CheckReport report = check::checkConfiguration(files, terminal, probe, options);
   std::ostringstream text;
   check::printReport(report, text, platform::standardOutputColumns());
   print(stdout, text.str());

@@ -50,7 +50,7 @@ std::optional<PageFailure> PageFile::create() {
   for (int draw = 0; draw < kNameDraws; ++draw) {
     path = drawnNameBeside(pagePath_, random);
     created = files_.create(path);
-    if (!created.failed || created.osError != platform::os_error::kFileExists) break;
+    if (!created.refusedWith(platform::os_error::kFileExists)) break;
   }
   if (created.failed)
     return failure(pagePath_, "cannot make the new page in " + directoryText(pagePath_), created);
@@ -63,7 +63,7 @@ std::optional<PageFailure> PageFile::create() {
 void PageFile::write(std::string_view bytes) {
   if (writeFailure_ || bytes.empty()) return;
   platform::OsResult<std::size_t> written = files_.write(*handle_, bytes.data(), bytes.size());
-  if (written.failed) {
+  if (!written.ok()) {
     writeFailure_ = failure(pagePath_, kCannotWrite, written);
   } else if (written.value < bytes.size()) {
     writeFailure_ = PageFailure{pagePath_, kCannotWrite, ENOSPC};
@@ -74,12 +74,12 @@ void PageFile::write(std::string_view bytes) {
 std::optional<PageFailure> PageFile::putInPlace() {
   if (writeFailure_) return writeFailure_;
   platform::OsResult<platform::Done> synced = files_.sync(*handle_);
-  if (synced.failed) return failure(pagePath_, kCannotWrite, synced);
+  if (!synced.ok()) return failure(pagePath_, kCannotWrite, synced);
   platform::OsResult<platform::Done> closed = files_.close(*handle_);
   handle_.reset();
-  if (closed.failed) return failure(pagePath_, kCannotWrite, closed);
+  if (!closed.ok()) return failure(pagePath_, kCannotWrite, closed);
   platform::OsResult<platform::Done> renamed = files_.rename(newPath_, pagePath_);
-  if (renamed.failed) return failure(pagePath_, "cannot replace", renamed);
+  if (!renamed.ok()) return failure(pagePath_, "cannot replace", renamed);
   placed_ = true;
   return std::nullopt;
 }

@@ -54,9 +54,9 @@ void refuseBulletinWithOtherLinks(const BulletinWriter& bulletin) {
 MailRunsKept keepLastMailRuns(platform::FileSystem& files, io::OpenFileList& openFiles,
                               const BulletinWriter& bulletin, std::size_t runsKept,
                               DroppedRuns dropped, const std::function<void()>& beforeReplacing) {
-  const std::string file = failure::valueOrRaise(files.fileBehind(bulletin.name()));
+  const std::string file = failure::valueOrRaise(files.pathPastLinks(bulletin.name()));
   // A rotation during the run put another file under the name, one that this run never wrote.
-  if (!failure::valueOrRaise(files.pathLeadsTo(file, bulletin.file().identity))) {
+  if (!failure::valueOrRaise(files.pathNamesFile(file, bulletin.file().identity))) {
     return {0, dropped == DroppedRuns::Counted ? std::optional<std::size_t>(0) : std::nullopt};
   }
   io::removeLeftOver(files, file + std::string(kNewBulletinSuffix));

@@ -76,7 +76,7 @@ void BulletinWriter::openAndDescribe(const std::string& name) {
 void BulletinWriter::holdFileNamed(const std::string& name) {
   platform::LockWait wait;
   failure::valueOrRaise(files_.lockForAppending(handle_, wait));
-  while (!failure::valueOrRaise(files_.pathLeadsTo(name, file_.identity))) {
+  while (!failure::valueOrRaise(files_.pathNamesFile(name, file_.identity))) {
     openFiles_.close(handle_);
     openAndDescribe(name);
     failure::valueOrRaise(files_.lockForAppending(handle_, wait));

@@ -318,10 +318,11 @@ TrimKind trimKindOf(const LaterSteps& later) {
 // The rest of the run, from a fresh start over the same files, as the run takes it: a cut-off run
 // is put back and the lines are appended in memory, so that the record and the trim see what they
 // would see.
-LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, CheckReport& report,
-                          run::RunOptions options) {
+LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, platform::DryRunTerminal& terminal,
+                          CheckReport& report, run::RunOptions options) {
   LaterSteps later;
-  run::RunSteps steps(dryRun, options);
+  platform::DryRunTerminationGuard termination;
+  run::RunSteps steps(dryRun, terminal, termination, options);
   try {
     const config::BulletinConfig config = steps.readConfiguration();
     steps.openLog(config.logPath);
@@ -338,7 +339,7 @@ LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, CheckReport& repor
       later.trim = attempt(report, dryRun, [&] {
         later.runs = steps.keepLastRuns(*options.keepRuns, bulletin::DroppedRuns::Counted);
       });
-      platform::OsResult<std::string> behind = dryRun.fileBehind(steps.bulletin().name());
+      platform::OsResult<std::string> behind = dryRun.pathPastLinks(steps.bulletin().name());
       if (behind.ok())
         later.newBulletinName = behind.value + std::string(bulletin::kNewBulletinSuffix);
     }
@@ -685,14 +686,16 @@ int CheckReport::exitStatus() const {
   return warnings.empty() ? 0 : kWarningsExitStatus;
 }
 
-CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe& probe,
-                               run::RunOptions options) {
+CheckReport checkConfiguration(platform::FileReader& files, platform::Terminal& terminal,
+                               platform::FileProbe& probe, run::RunOptions options) {
   platform::DryRunFileSystem dryRun(files, probe);
+  platform::DryRunTerminal dryRunTerminal(terminal, dryRun);
+  platform::DryRunTerminationGuard termination;
   CheckReport report;
   report.options = options;
   ConfigWarnings warnings;
   {
-    run::RunSteps steps(dryRun, options);
+    run::RunSteps steps(dryRun, dryRunTerminal, termination, options);
     readConfiguration(steps, report, warnings);
     report.warnings = warnings.warnings();
     if (report.configFailure && dryRun.namedPipes().contains(config::kConfigFileName))
@@ -706,7 +709,7 @@ CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe&
   bool laterStepsAdded = options.exactlyOnce || options.keepRuns;
   if (laterStepsAdded && report.firstError == 0 && report.log && readByTheCheck(*report.log) &&
       report.bulletin)
-    report.laterSteps = takeLaterSteps(dryRun, report, options);
+    report.laterSteps = takeLaterSteps(dryRun, dryRunTerminal, report, options);
   findLogCaseVariants(report, probe);
   if (report.configFailure && configFileMissing(*report.configFailure)) {
     report.lookedIn = probe.currentDirectory();

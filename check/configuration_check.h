@@ -18,6 +18,7 @@
 #include "once/exactly_once.h"
 #include "platform/file_probe.h"
 #include "platform/file_system.h"
+#include "platform/terminal.h"
 #include "run/run_driver.h"
 
 namespace parmoden::check {
@@ -140,8 +141,8 @@ struct CheckReport {
 // No error number of a run is 1, so a script can tell warnings from errors.
 inline constexpr int kWarningsExitStatus = 1;
 
-CheckReport checkConfiguration(platform::FileReader& files, platform::FileProbe& probe,
-                               run::RunOptions options = {});
+CheckReport checkConfiguration(platform::FileReader& files, platform::Terminal& terminal,
+                               platform::FileProbe& probe, run::RunOptions options = {});
 
 // With a width, for a terminal: the text after the values is wrapped to it at word boundaries.
 // What a run would meet comes last, where a screen that scrolled still shows it.

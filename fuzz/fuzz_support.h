@@ -16,6 +16,8 @@
 #include "io/bounded_text.h"
 #include "io/control_bytes.h"
 #include "memory_file_system.h"
+#include "memory_terminal.h"
+#include "recording_termination_guard.h"
 
 namespace parmoden::fuzz {
 
@@ -23,6 +25,8 @@ using io::kCarriageReturn;
 using io::kCtrlZ;
 using io::kLineFeed;
 using testing::MemoryFileSystem;
+using testing::MemoryTerminal;
+using testing::RecordingTerminationGuard;
 inline constexpr std::size_t kMaxStringLength = io::BoundedText::kMaxStringLength;
 
 // A broken property is a finding: abort, so that libFuzzer keeps the input.

@@ -31,7 +31,8 @@ ReadOutcome readWholeLog(const std::string& bytes, bool readsAsPipe, std::size_t
   files.readsAsPipe = readsAsPipe;
   files.files[kLogPath] = bytes;
   io::OpenFileList openFiles(files);
-  log::LogReader reader(files, openFiles);
+  MemoryTerminal terminal(files);
+  log::LogReader reader(files, terminal, openFiles);
   reader.readInBlocksOf(blockSize);
   ReadOutcome outcome;
   auto atEnd = [&] { return atStep(position::kEndTest, [&] { return reader.atEnd(); }); };

@@ -63,9 +63,11 @@ Translated translate(const std::string& logBytes, const config::BulletinConfig& 
   MemoryFileSystem files;
   files.recordsCalls = false;
   files.files[kLogPath] = logBytes;
+  MemoryTerminal terminal(files);
+  RecordingTerminationGuard termination;
   Translated translated;
   {
-    run::RunSteps steps(files, options);
+    run::RunSteps steps(files, terminal, termination, options);
     try {
       steps.openLog(config.logPath);
       steps.openBulletin(config.bulletinPath);

@@ -44,7 +44,7 @@ void copyWhole(platform::FileSystem& files, platform::Handle from, std::uint64_t
     platform::OsResult<std::size_t> copied =
         files.copyRange(from, offset, to, static_cast<std::size_t>(end - offset));
     // A refusal copied nothing; a device error may have come with bytes copied.
-    if ((copied.failed && !copied.hasDeviceError()) || (copied.ok() && copied.value == 0)) {
+    if (copied.refused() || (copied.ok() && copied.value == 0)) {
       copyByReadsAndWrites(files, from, offset, end, to);
       return;
     }

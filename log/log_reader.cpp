@@ -56,7 +56,7 @@ void LogReader::openFile(const std::string& name) {
   }
   if (opened.info.kind == platform::DeviceKind::CharacterDevice) {
     source_ = Source::CharacterDevice;
-    failure::valueOrRaise(files_.setRawMode(handle_));
+    failure::valueOrRaise(terminal_.setRawMode(handle_));
     return;
   }
   source_ = Source::Blocks;
@@ -129,7 +129,7 @@ std::string_view LogReader::readBlockLine() {
 // next line.
 bool LogReader::deviceInputEnded() {
   if (deviceByte_) return false;
-  if (!failure::valueOrRaise(files_.inputWaiting(handle_))) return true;
+  if (!failure::valueOrRaise(terminal_.inputWaiting(handle_))) return true;
   char byte = 0;
   if (failure::valueOrRaise(files_.read(handle_, &byte, 1)) == 0) return true;
   deviceByte_ = byte;

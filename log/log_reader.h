@@ -13,6 +13,7 @@
 #include "io/control_bytes.h"
 #include "io/open_file_list.h"
 #include "platform/file_system.h"
+#include "platform/terminal.h"
 
 namespace parmoden::log {
 
@@ -20,8 +21,10 @@ namespace parmoden::log {
 // end, and a Ctrl-Z ends the text without ever being passed.
 class LogReader {
  public:
-  LogReader(platform::FileReader& files, io::OpenFileList& openFiles)
-      : files_(files), openFiles_(openFiles) {}
+  // The terminal is asked only of a log that is a character device.
+  LogReader(platform::FileReader& files, platform::Terminal& terminal,
+            io::OpenFileList& openFiles)
+      : files_(files), terminal_(terminal), openFiles_(openFiles) {}
 
   // Before the open: a disk file or a pipe is read in blocks of this size (a multiple of 128)
   // instead of 128 bytes. A device is still read a byte at a time.
@@ -73,6 +76,7 @@ class LogReader {
   std::string_view readDeviceLine();
 
   platform::FileReader& files_;
+  platform::Terminal& terminal_;
   io::OpenFileList& openFiles_;
   Source source_ = Source::Blocks;
   platform::Handle handle_ = -1;

@@ -129,7 +129,7 @@ void ExactlyOnce::beginAppending(bulletin::BulletinWriter& bulletin) {
   // Under the journal's name there is never half a journal, which no run could act on.
   replaceFileDurably(files_, openFiles_, journalName_,
                      bulletin.name() + std::string(kNewJournalSuffix), formatJournal(journal));
-  files_.putBackOnTermination(platform::PutBack{
+  termination_.putBackOnTermination(platform::PutBack{
       bulletin.handle(), journal.oldSize, journal.appendStart, journal.oldBytes, journalName_});
 }
 
@@ -162,7 +162,7 @@ void ExactlyOnce::commit(log::LogReader& logReader, bulletin::BulletinWriter& bu
   if (logReader.isDiskFile()) {
     replaceRecord(logReader);
   } else {
-    files_.keepOnTermination();
+    termination_.cancelPutBackOnTermination();
   }
   journal_.reset();
   // Until the record's new name is durable, the journal stays for a run after a power loss.
@@ -175,7 +175,7 @@ void ExactlyOnce::replaceRecord(log::LogReader& logReader) {
   // journal stays.
   writeNewFileDurably(files_, openFiles_, kNewRecordName, formatRecord(recordOf(logReader)));
   // From the rename on, the run has finished: a signal no longer takes it back.
-  files_.keepOnTermination();
+  termination_.cancelPutBackOnTermination();
   renameRecord();
   recordBegun_ = false;
 }
@@ -204,7 +204,7 @@ void ExactlyOnce::putBackAfterFailure(bulletin::BulletinWriter& bulletin) noexce
     if (recordBegun_) io::removeQuietly(files_, kNewRecordName);
     return;
   }
-  files_.keepOnTermination();
+  termination_.cancelPutBackOnTermination();
   const BulletinJournal journal = *journal_;
   journal_.reset();
   try {

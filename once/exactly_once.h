@@ -13,6 +13,7 @@
 #include "once/bulletin_journal.h"
 #include "once/log_record.h"
 #include "platform/file_system.h"
+#include "platform/termination_guard.h"
 
 namespace parmoden::once {
 
@@ -43,8 +44,9 @@ std::string journalNameOf(const bulletin::BulletinWriter& bulletin);
 // back, by the run itself or by the next one.
 class ExactlyOnce {
  public:
-  ExactlyOnce(platform::FileSystem& files, io::OpenFileList& openFiles)
-      : files_(files), openFiles_(openFiles) {}
+  ExactlyOnce(platform::FileSystem& files, platform::TerminationGuard& termination,
+              io::OpenFileList& openFiles)
+      : files_(files), termination_(termination), openFiles_(openFiles) {}
 
   // Under the bulletin's lock, before anything is appended: takes back what a run that was cut
   // off appended, then moves the log behind what this configuration's last good run read.
@@ -73,6 +75,7 @@ class ExactlyOnce {
   bool recordNamesThisRun();
 
   platform::FileSystem& files_;
+  platform::TerminationGuard& termination_;
   io::OpenFileList& openFiles_;
   std::string firstBytes_;  // of the log, as the open read them
   std::optional<BulletinJournal> journal_;

@@ -117,16 +117,6 @@ OsResult<FileInfo> DryRunFileSystem::describe(Handle handle) {
       FileInfo{*stand, FileIdentity{kStandInDevice, static_cast<std::uint64_t>(handle)}});
 }
 
-// A dry run reads nothing from a device, so it leaves the device's settings alone.
-OsResult<Done> DryRunFileSystem::setRawMode(Handle) {
-  return OsResult<Done>::success();
-}
-
-OsResult<bool> DryRunFileSystem::inputWaiting(Handle handle) {
-  if (standInFor(handle)) return OsResult<bool>::success(false);
-  return files_.inputWaiting(handle);
-}
-
 OsResult<std::uint64_t> DryRunFileSystem::seek(Handle handle, std::uint64_t offset,
                                                SeekOrigin origin) {
   if (Written* written = writtenFor(handle)) {
@@ -231,7 +221,7 @@ OsResult<Done> DryRunFileSystem::lockForAppending(Handle, LockWait&) {
 
 // A check waits for no lock, so no rotation has come in between; a stand-in has no file to compare
 // with anyway.
-OsResult<bool> DryRunFileSystem::pathLeadsTo(const std::string&, FileIdentity) {
+OsResult<bool> DryRunFileSystem::pathNamesFile(const std::string&, FileIdentity) {
   return OsResult<bool>::success(true);
 }
 
@@ -297,15 +287,24 @@ OsResult<std::string> DryRunFileSystem::workingDirectory() {
 }
 
 // A file only this dry run holds has no link before it.
-OsResult<std::string> DryRunFileSystem::fileBehind(const std::string& path) {
+OsResult<std::string> DryRunFileSystem::pathPastLinks(const std::string& path) {
   if (madeHere_.contains(path)) return OsResult<std::string>::success(path);
-  return judged(probe_.fileBehind(path));
+  return judged(probe_.pathPastLinks(path));
 }
 
 OsResult<Done> DryRunFileSystem::close(Handle handle) {
   written_.erase(handle);
   if (standIns_.erase(handle) != 0) return OsResult<Done>::success();
   return files_.close(handle);
+}
+
+OsResult<Done> DryRunTerminal::setRawMode(Handle) {
+  return OsResult<Done>::success();
+}
+
+OsResult<bool> DryRunTerminal::inputWaiting(Handle handle) {
+  if (files_.standsIn(handle)) return OsResult<bool>::success(false);
+  return terminal_.inputWaiting(handle);
 }
 
 }  // namespace parmoden::platform

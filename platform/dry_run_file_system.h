@@ -12,6 +12,8 @@
 
 #include "platform/file_probe.h"
 #include "platform/file_system.h"
+#include "platform/terminal.h"
+#include "platform/termination_guard.h"
 
 namespace parmoden::platform {
 
@@ -33,8 +35,6 @@ class DryRunFileSystem final : public FileSystem {
   OsResult<Handle> create(const std::string& path) override;
   OsResult<Handle> createLike(const std::string& path, Handle model) override;
   OsResult<FileInfo> describe(Handle handle) override;
-  OsResult<Done> setRawMode(Handle handle) override;
-  OsResult<bool> inputWaiting(Handle handle) override;
   OsResult<std::uint64_t> seek(Handle handle, std::uint64_t offset, SeekOrigin origin) override;
   OsResult<std::size_t> read(Handle handle, char* buffer, std::size_t count) override;
   OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) override;
@@ -47,11 +47,9 @@ class DryRunFileSystem final : public FileSystem {
   OsResult<Done> rename(const std::string& from, const std::string& to) override;
   OsResult<Done> remove(const std::string& path) override;
   OsResult<std::string> workingDirectory() override;
-  OsResult<std::string> fileBehind(const std::string& path) override;
-  void putBackOnTermination(const PutBack&) override {}
-  void keepOnTermination() override {}
+  OsResult<std::string> pathPastLinks(const std::string& path) override;
   OsResult<Done> lockForAppending(Handle handle, LockWait& wait) override;
-  OsResult<bool> pathLeadsTo(const std::string& path, FileIdentity identity) override;
+  OsResult<bool> pathNamesFile(const std::string& path, FileIdentity identity) override;
   OsResult<Done> appendAtEnd(Handle handle) override;
   OsResult<Done> writeAtPosition(Handle handle) override;
 
@@ -65,6 +63,8 @@ class DryRunFileSystem final : public FileSystem {
   const std::map<std::string, int>& refusedCreations() const { return refusedCreations_; }
   // What stood in the way of the last refusal the probe gave, as the probe tells it; taken once.
   std::string takeRefusalHolder();
+  // Whether the handle stands in for a pipe or a device that was left unopened.
+  bool standsIn(Handle handle) const { return standInFor(handle) != nullptr; }
 
  private:
   // A file the run writes to, in memory: from `from` on, `bytes` hold the file as the run left
@@ -106,6 +106,28 @@ class DryRunFileSystem final : public FileSystem {
 
   // Far above the descriptors a process is given, so that a stand-in never shadows a real handle.
   static constexpr Handle kFirstStandIn = 1 << 24;
+};
+
+// The terminal of a dry run: it reads nothing from a device, so it leaves the device's settings
+// alone, and a device the dry run left unopened has nothing waiting.
+class DryRunTerminal final : public Terminal {
+ public:
+  DryRunTerminal(Terminal& terminal, const DryRunFileSystem& files)
+      : terminal_(terminal), files_(files) {}
+
+  OsResult<Done> setRawMode(Handle handle) override;
+  OsResult<bool> inputWaiting(Handle handle) override;
+
+ private:
+  Terminal& terminal_;
+  const DryRunFileSystem& files_;
+};
+
+// A dry run changes no file, so a signal has nothing to put back.
+class DryRunTerminationGuard final : public TerminationGuard {
+ public:
+  void putBackOnTermination(const PutBack&) override {}
+  void cancelPutBackOnTermination() override {}
 };
 
 }  // namespace parmoden::platform

@@ -31,8 +31,8 @@ class FileProbe {
   // What the last refusal for want of a right ran into, for a sysop to mend: the file or
   // directory, its owner, group and mode, and the user asking; empty when no right was wanting.
   virtual std::string lastRefusalHolder() = 0;
-  // As FileSystem::fileBehind: the file itself that the path leads to, past every link.
-  virtual OsResult<std::string> fileBehind(const std::string& path) = 0;
+  // As FileSystem::pathPastLinks: the file itself that the path leads to, past every link.
+  virtual OsResult<std::string> pathPastLinks(const std::string& path) = 0;
 
   // Where relative names are looked up, for telling a sysop where a file was looked for.
   virtual std::string currentDirectory() = 0;

@@ -34,16 +34,6 @@ struct FileInfo {
 
 enum class SeekOrigin { Start, End };
 
-// How to take back what a run appended to a file: cut it to its old size and write its old bytes
-// from the append's start back, then remove the journal that described the same.
-struct PutBack {
-  Handle file = -1;
-  std::uint64_t oldSize = 0;
-  std::uint64_t appendStart = 0;
-  std::string oldBytes;  // from appendStart to oldSize
-  std::string journalPath;
-};
-
 // A run waits for the bulletin's locks at most so long in all: the bound starts with its first
 // lock and holds for every lock it takes after opening the bulletin anew; once it is over, no lock
 // is taken.
@@ -70,8 +60,6 @@ class FileReader {
 
   virtual OsResult<Handle> openForReading(const std::string& path) = 0;
   virtual OsResult<FileInfo> describe(Handle handle) = 0;
-  virtual OsResult<Done> setRawMode(Handle handle) = 0;
-  virtual OsResult<bool> inputWaiting(Handle handle) = 0;  // a byte can be read at once
   virtual OsResult<std::uint64_t> seek(Handle handle, std::uint64_t offset, SeekOrigin origin) = 0;
   virtual OsResult<std::size_t> read(Handle handle, char* buffer, std::size_t count) = 0;
   virtual OsResult<Done> close(Handle handle) = 0;
@@ -106,8 +94,8 @@ class FileSystem : public FileReader {
   // Holds the file for this run alone until it is closed, waiting within the run's bound for a
   // program that holds it now; a file system that keeps no locks lets every run through.
   virtual OsResult<Done> lockForAppending(Handle handle, LockWait& wait) = 0;
-  // Whether the path leads to the file of that identity now; false also when it leads nowhere.
-  virtual OsResult<bool> pathLeadsTo(const std::string& path, FileIdentity identity) = 0;
+  // Whether the path names the file of that identity now; false also when it names nothing.
+  virtual OsResult<bool> pathNamesFile(const std::string& path, FileIdentity identity) = 0;
   // From now on every write of the handle lands at the file's end as it is then, behind whatever
   // other programs have appended.
   virtual OsResult<Done> appendAtEnd(Handle handle) = 0;
@@ -126,12 +114,7 @@ class FileSystem : public FileReader {
   // The path of the file itself that the path leads to, past every symbolic link, looked at by the
   // rules of shared directories: a rename to it replaces that file and leaves the links as they
   // are.
-  virtual OsResult<std::string> fileBehind(const std::string& path) = 0;
-
-  // From now until keepOnTermination, a signal that ends the process first puts the file back as
-  // the put-back says; a kill that cannot be caught leaves that to the next run.
-  virtual void putBackOnTermination(const PutBack& putBack) = 0;
-  virtual void keepOnTermination() = 0;
+  virtual OsResult<std::string> pathPastLinks(const std::string& path) = 0;
 };
 
 }  // namespace parmoden::platform

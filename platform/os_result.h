@@ -144,8 +144,10 @@ struct OsOutcome {
   bool hasDeviceError() const { return deviceError != device_error::kNone; }
   // The call did what it was asked, with no device error beside it.
   bool ok() const { return !failed && !hasDeviceError(); }
+  // The call itself refused, whatever its extended error code, with no device error.
+  bool refused() const { return failed && !hasDeviceError(); }
   // The call itself refused, with this extended error code and no device error.
-  bool refusedWith(int code) const { return failed && !hasDeviceError() && osError == code; }
+  bool refusedWith(int code) const { return refused() && osError == code; }
   // The call found no file, or no directory, under the name.
   bool foundNothing() const {
     return refusedWith(os_error::kFileNotFound) || refusedWith(os_error::kPathNotFound);

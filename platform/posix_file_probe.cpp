@@ -350,8 +350,8 @@ OsResult<Done> PosixFileProbe::probeRemove(const std::string& path) {
   return probeStickyEntry(path, entry, SystemCall::Unlink);
 }
 
-OsResult<std::string> PosixFileProbe::fileBehind(const std::string& path) {
-  return platform::fileBehind(path);
+OsResult<std::string> PosixFileProbe::pathPastLinks(const std::string& path) {
+  return platform::pathPastLinks(path);
 }
 
 }  // namespace parmoden::platform

@@ -21,7 +21,7 @@ class PosixFileProbe final : public FileProbe {
   OsResult<Done> probeReplace(const std::string& path) override;
   OsResult<Done> probeRemove(const std::string& path) override;
   std::string lastRefusalHolder() override;
-  OsResult<std::string> fileBehind(const std::string& path) override;
+  OsResult<std::string> pathPastLinks(const std::string& path) override;
   std::string currentDirectory() override;
   std::vector<std::string> namesDifferingOnlyInCase(const std::string& path) override;
 

@@ -4,7 +4,6 @@
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +17,6 @@
 #include "platform/posix_file_info.h"
 #include "platform/retry_interrupted.h"
 #include "platform/shared_directory.h"
-#include "platform/termination_put_back.h"
 
 namespace parmoden::platform {
 namespace {
@@ -79,10 +77,6 @@ OsResult<Handle> openExisting(const std::string& path, int flags, Access access)
 
 }  // namespace
 
-PosixFileSystem::~PosixFileSystem() {
-  while (!terminalsInRawMode_.empty()) restoreTerminal(terminalsInRawMode_.begin()->first);
-}
-
 OsResult<Handle> PosixFileSystem::openForReading(const std::string& path) {
   return openExisting(path, O_RDONLY, Access::Read);
 }
@@ -132,28 +126,6 @@ OsResult<FileInfo> PosixFileSystem::describe(Handle handle) {
   return OsResult<FileInfo>::success(fileInfoOf(info));
 }
 
-OsResult<Done> PosixFileSystem::setRawMode(Handle handle) {
-  if (!::isatty(handle) || terminalsInRawMode_.contains(handle)) return OsResult<Done>::success();
-  termios original{};
-  if (::tcgetattr(handle, &original) != 0) {
-    return refusalOfErrno<Done>(errno, Transfer::Input, SystemCall::Tcgetattr);
-  }
-  termios raw = original;
-  ::cfmakeraw(&raw);
-  if (::tcsetattr(handle, TCSANOW, &raw) != 0) {
-    return refusalOfErrno<Done>(errno, Transfer::Input, SystemCall::Tcsetattr);
-  }
-  terminalsInRawMode_.emplace(handle, original);
-  return OsResult<Done>::success();
-}
-
-OsResult<bool> PosixFileSystem::inputWaiting(Handle handle) {
-  pollfd waiting{handle, POLLIN, 0};
-  int ready = retryInterrupted([&] { return ::poll(&waiting, 1, 0); });
-  if (ready < 0) return refusalOfErrno<bool>(errno, Transfer::Input, SystemCall::Poll);
-  return OsResult<bool>::success(ready > 0 && (waiting.revents & POLLIN) != 0);
-}
-
 OsResult<std::uint64_t> PosixFileSystem::seek(Handle handle, std::uint64_t offset,
                                               SeekOrigin origin) {
   int whence = origin == SeekOrigin::Start ? SEEK_SET : SEEK_END;
@@ -191,7 +163,7 @@ DirectWrite PosixFileSystem::directWrite() {
 }
 
 OsResult<Done> PosixFileSystem::close(Handle handle) {
-  restoreTerminal(handle);
+  if (terminal_) terminal_->endRawMode(handle);
   // On Linux the descriptor is released even when close reports EINTR, so it is not retried.
   if (::close(handle) != 0 && errno != EINTR) {
     return refusalOfErrno<Done>(errno, Transfer::Output, SystemCall::Close);
@@ -328,11 +300,11 @@ OsResult<Done> PosixFileSystem::remove(const std::string& path) {
   return OsResult<Done>::success();
 }
 
-OsResult<std::string> PosixFileSystem::fileBehind(const std::string& path) {
-  return platform::fileBehind(path);
+OsResult<std::string> PosixFileSystem::pathPastLinks(const std::string& path) {
+  return platform::pathPastLinks(path);
 }
 
-OsResult<bool> PosixFileSystem::pathLeadsTo(const std::string& path, FileIdentity identity) {
+OsResult<bool> PosixFileSystem::pathNamesFile(const std::string& path, FileIdentity identity) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return OsResult<bool>::success(false);
@@ -361,21 +333,6 @@ OsResult<std::string> PosixFileSystem::workingDirectory() {
   if (::getcwd(name.data(), name.size()) == nullptr)
     return refusalOfErrno<std::string>(errno, Transfer::Input, SystemCall::Getcwd);
   return OsResult<std::string>::success(name.data());
-}
-
-void PosixFileSystem::putBackOnTermination(const PutBack& putBack) {
-  armPutBackOnTermination(putBack);
-}
-
-void PosixFileSystem::keepOnTermination() {
-  disarmPutBackOnTermination();
-}
-
-void PosixFileSystem::restoreTerminal(Handle handle) {
-  auto saved = terminalsInRawMode_.find(handle);
-  if (saved == terminalsInRawMode_.end()) return;
-  ::tcsetattr(handle, TCSANOW, &saved->second);
-  terminalsInRawMode_.erase(saved);
 }
 
 }  // namespace parmoden::platform

@@ -3,12 +3,10 @@
 
 #pragma once
 
-#include <termios.h>
-
 #include <chrono>
-#include <map>
 
 #include "platform/file_system.h"
+#include "platform/posix_terminal.h"
 
 namespace parmoden::platform {
 
@@ -24,9 +22,11 @@ class PosixFileSystem final : public FileSystem {
   explicit PosixFileSystem(LockWaitObserver& lockWaits,
                            std::chrono::milliseconds lockWait = kLockWait)
       : lockWait_(lockWait), lockWaits_(&lockWaits) {}
+  // A run's: a close first sets back the terminal that the handle leads to, while it still does.
+  PosixFileSystem(LockWaitObserver& lockWaits, PosixTerminal& terminal)
+      : lockWait_(kLockWait), lockWaits_(&lockWaits), terminal_(&terminal) {}
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
-  ~PosixFileSystem() override;
 
   OsResult<Handle> openForReading(const std::string& path) override;
   OsResult<Handle> openForUpdate(const std::string& path) override;
@@ -34,8 +34,6 @@ class PosixFileSystem final : public FileSystem {
   OsResult<Handle> create(const std::string& path) override;
   OsResult<Handle> createLike(const std::string& path, Handle model) override;
   OsResult<FileInfo> describe(Handle handle) override;
-  OsResult<Done> setRawMode(Handle handle) override;
-  OsResult<bool> inputWaiting(Handle handle) override;
   OsResult<std::uint64_t> seek(Handle handle, std::uint64_t offset, SeekOrigin origin) override;
   OsResult<std::size_t> read(Handle handle, char* buffer, std::size_t count) override;
   OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) override;
@@ -49,21 +47,18 @@ class PosixFileSystem final : public FileSystem {
   OsResult<Done> rename(const std::string& from, const std::string& to) override;
   OsResult<Done> remove(const std::string& path) override;
   OsResult<std::string> workingDirectory() override;
-  OsResult<std::string> fileBehind(const std::string& path) override;
-  void putBackOnTermination(const PutBack& putBack) override;
-  void keepOnTermination() override;
+  OsResult<std::string> pathPastLinks(const std::string& path) override;
   OsResult<Done> lockForAppending(Handle handle, LockWait& wait) override;
-  OsResult<bool> pathLeadsTo(const std::string& path, FileIdentity identity) override;
+  OsResult<bool> pathNamesFile(const std::string& path, FileIdentity identity) override;
   OsResult<Done> appendAtEnd(Handle handle) override;
   OsResult<Done> writeAtPosition(Handle handle) override;
 
  private:
-  void restoreTerminal(Handle handle);
   OsResult<Done> waitForLocks(Handle handle, std::chrono::steady_clock::time_point deadline);
 
   std::chrono::milliseconds lockWait_;
   LockWaitObserver* lockWaits_ = nullptr;
-  std::map<Handle, termios> terminalsInRawMode_;
+  PosixTerminal* terminal_ = nullptr;
 };
 
 }  // namespace parmoden::platform

@@ -174,7 +174,7 @@ OsOutcome checkOpenedFile(const LookedAtPath& looked, int descriptor, Access acc
   return isSameFile(expected, opened) ? OsOutcome{} : refusalBy(OpenRule::FileChanged);
 }
 
-OsResult<std::string> fileBehind(const std::string& path) {
+OsResult<std::string> pathPastLinks(const std::string& path) {
   OsResult<LookedAtPath> looked = lookBeforeOpening(path, Access::ReadWrite);
   if (looked.failed) return OsResult<std::string>::failureOf(looked);
   if (!looked.value.file) {

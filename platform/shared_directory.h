@@ -34,7 +34,7 @@ OsResult<LookedAtPath> lookBeforeOpening(const std::string& path, Access access)
 OsOutcome checkOpenedFile(const LookedAtPath& looked, int descriptor, Access access);
 
 // The file itself that the path leads to, past every symbolic link, looked at by these rules.
-OsResult<std::string> fileBehind(const std::string& path);
+OsResult<std::string> pathPastLinks(const std::string& path);
 
 // The refusal of an open that the rules refuse.
 OsOutcome refusalBy(OpenRule rule);

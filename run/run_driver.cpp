@@ -153,8 +153,10 @@ int endFailedRun(RunSteps& steps, platform::Console& console, const failure::Run
 
 }  // namespace
 
-int runProgram(platform::FileSystem& files, platform::Console& console, RunOptions options) {
-  RunSteps steps(files, options);
+int runProgram(platform::FileSystem& files, platform::Terminal& terminal,
+               platform::TerminationGuard& termination, platform::Console& console,
+               RunOptions options) {
+  RunSteps steps(files, terminal, termination, options);
   try {
     runSteps(steps, console, options);
     return 0;

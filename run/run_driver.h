@@ -18,6 +18,8 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "run/run_options.h"
+#include "platform/terminal.h"
+#include "platform/termination_guard.h"
 
 namespace parmoden::run {
 
@@ -25,13 +27,14 @@ namespace parmoden::run {
 // check of the configuration takes the opening ones over files that refuse every change.
 class RunSteps {
  public:
-  explicit RunSteps(platform::FileSystem& files, RunOptions options = {})
+  RunSteps(platform::FileSystem& files, platform::Terminal& terminal,
+           platform::TerminationGuard& termination, RunOptions options = {})
       : openFiles_(files),
-        log_(files, openFiles_),
+        log_(files, terminal, openFiles_),
         bulletin_(files, openFiles_),
         files_(files),
         options_(options),
-        once_(files, openFiles_) {
+        once_(files, termination, openFiles_) {
     if (options.exactlyOnce) moveBytesInBulk();
   }
   RunSteps(const RunSteps&) = delete;
@@ -92,6 +95,8 @@ class RunSteps {
 
 // Runs once and reports a failure on the console; gives the exit status: 0, or the error number.
 // With --verbose, a good run's summary goes to the console as well.
-int runProgram(platform::FileSystem& files, platform::Console& console, RunOptions options = {});
+int runProgram(platform::FileSystem& files, platform::Terminal& terminal,
+               platform::TerminationGuard& termination, platform::Console& console,
+               RunOptions options = {});
 
 }  // namespace parmoden::run

@@ -12,12 +12,16 @@
 
 #include "check/visible_bytes.h"
 #include "memory_file_system.h"
+#include "memory_terminal.h"
+#include "recording_termination_guard.h"
 
 namespace parmoden::check {
 namespace {
 
 using platform::DeviceKind;
 using testing::MemoryFileSystem;
+using testing::MemoryTerminal;
+using testing::RecordingTerminationGuard;
 using Probed = platform::OsResult<DeviceKind>;
 
 // Answers an existing file's probe from a table, and every other probe from the files in memory.
@@ -48,8 +52,8 @@ class ProbeStandIn final : public platform::FileProbe {
     return files_.probeRemove(path);
   }
   std::string lastRefusalHolder() override { return {}; }
-  platform::OsResult<std::string> fileBehind(const std::string& path) override {
-    return files_.fileBehind(path);
+  platform::OsResult<std::string> pathPastLinks(const std::string& path) override {
+    return files_.pathPastLinks(path);
   }
   std::string currentDirectory() override { return files_.currentDirectory(); }
   std::vector<std::string> namesDifferingOnlyInCase(const std::string& name) override {
@@ -94,7 +98,8 @@ struct Checked {
 
 Checked check(MemoryFileSystem& files, ProbeStandIn& probe) {
   const std::map<std::string, std::string> before = files.files;
-  CheckReport report = checkConfiguration(files, probe);
+  MemoryTerminal terminal(files);
+  CheckReport report = checkConfiguration(files, terminal, probe);
   return Checked{report, files.calls, files.openHandleCount(), files.files == before};
 }
 
@@ -421,7 +426,9 @@ TEST(ConfigurationCheck, TakesTheWholeRunWithTheEventScriptsOptionsAndChangesNot
   files.files["bulletin.bbs"] = "Header\r\nQuillex Started at 1\r\nQuillex Started at 2\r\n";
   const std::map<std::string, std::string> before = files.files;
   ProbeStandIn probe(files);
-  CheckReport report = checkConfiguration(files, probe, {.exactlyOnce = true, .keepRuns = 2});
+  MemoryTerminal terminal(files);
+  CheckReport report =
+      checkConfiguration(files, terminal, probe, {.exactlyOnce = true, .keepRuns = 2});
 
   EXPECT_EQ(files.files, before);
   EXPECT_EQ(files.openHandleCount(), 0u);
@@ -439,7 +446,7 @@ TEST(ConfigurationCheck, TakesTheWholeRunWithTheEventScriptsOptionsAndChangesNot
   // place too, is refused before it.
   probe.answers.clear();
   files.refusedKind = testing::CallKind::ProbeReplace;
-  report = checkConfiguration(files, probe, {.exactlyOnce = true});
+  report = checkConfiguration(files, terminal, probe, {.exactlyOnce = true});
   ASSERT_TRUE(report.laterSteps && report.laterSteps->record);
   EXPECT_EQ(report.laterSteps->linesKind, LinesKind::JournalCannotBeWritten);
   EXPECT_EQ(report.laterSteps->record->position, failure::position::kCommitRun);
@@ -450,7 +457,9 @@ TEST(ConfigurationCheck, TakesTheWholeRunWithTheEventScriptsOptionsAndChangesNot
 // The number of the call that writes the bulletin a few items after the journal is written.
 std::size_t callAfterTheJournal(MemoryFileSystem files) {
   testing::RecordingConsole console;
-  EXPECT_EQ(run::runProgram(files, console, {.exactlyOnce = true}), 0);
+  MemoryTerminal terminal(files);
+  RecordingTerminationGuard termination;
+  EXPECT_EQ(run::runProgram(files, terminal, termination, console, {.exactlyOnce = true}), 0);
   bool journalWritten = false;
   for (std::size_t index = 0; index < files.calls.size(); ++index) {
     const testing::Call& call = files.calls[index];
@@ -474,14 +483,18 @@ TEST(ConfigurationCheck, PutsBackACutOffRunInMemoryBeforeTheTrimCountsTheRuns) {
   files.files["bulletin.bbs"] = "Quillex Started at 1\r\n";
   files.injected = {callAfterTheJournal(files), MemoryFileSystem::Fault::Kill, 0};
   testing::RecordingConsole console;
-  EXPECT_THROW(run::runProgram(files, console, {.exactlyOnce = true}), MemoryFileSystem::Killed);
+  MemoryTerminal terminal(files);
+  RecordingTerminationGuard termination;
+  EXPECT_THROW(run::runProgram(files, terminal, termination, console, {.exactlyOnce = true}),
+               MemoryFileSystem::Killed);
   files.killed = false;
   files.injected.reset();
   ASSERT_TRUE(files.files.contains("bulletin.bbs-journal"));
   const std::map<std::string, std::string> before = files.files;
 
   ProbeStandIn probe(files);
-  CheckReport report = checkConfiguration(files, probe, {.exactlyOnce = true, .keepRuns = 1});
+  CheckReport report =
+      checkConfiguration(files, terminal, probe, {.exactlyOnce = true, .keepRuns = 1});
   ASSERT_TRUE(report.exactlyOnce && report.exactlyOnce->journal);
   EXPECT_EQ(report.exactlyOnce->journal->state, once::JournalFinding::State::RunToPutBack);
   ASSERT_TRUE(report.laterSteps && report.laterSteps->runs);
@@ -490,7 +503,7 @@ TEST(ConfigurationCheck, PutsBackACutOffRunInMemoryBeforeTheTrimCountsTheRuns) {
   EXPECT_EQ(report.laterSteps->trimKind, TrimKind::DropsRuns);
   EXPECT_EQ(report.exitStatus(), 0);
 
-  report = checkConfiguration(files, probe, {.keepRuns = 1});
+  report = checkConfiguration(files, terminal, probe, {.keepRuns = 1});
   ASSERT_TRUE(report.laterSteps && report.laterSteps->trim);
   EXPECT_EQ(report.laterSteps->trimKind, TrimKind::JournalWaits);
   EXPECT_EQ(report.laterSteps->trim->rule, failure::RunRule::JournalWaits);
@@ -561,7 +574,8 @@ TEST(ConfigurationCheck, TellsWhatTheRestOfTheRunMeetsInItsLinesAndItsTrim) {
     files.refusedKind = c.refused;
     const std::map<std::string, std::string> before = files.files;
     ProbeStandIn probe(files);
-    CheckReport report = checkConfiguration(files, probe, c.options);
+    MemoryTerminal terminal(files);
+    CheckReport report = checkConfiguration(files, terminal, probe, c.options);
     ASSERT_TRUE(report.laterSteps) << c.name;
     EXPECT_EQ(report.laterSteps->linesKind, c.lines) << c.name;
     EXPECT_EQ(report.laterSteps->trimKind, c.trim) << c.name;
@@ -584,7 +598,8 @@ TEST(ConfigurationCheck, RefusesAJournalOrARecordAtTheRunsOwnStep) {
     files.files["bulletin.bbs"] = "Old news\r\n";
     files.files[c.file] = "not a whole file";
     ProbeStandIn probe(files);
-    CheckReport report = checkConfiguration(files, probe, {.exactlyOnce = true});
+    MemoryTerminal terminal(files);
+    CheckReport report = checkConfiguration(files, terminal, probe, {.exactlyOnce = true});
     ASSERT_TRUE(report.exactlyOnce) << c.file;
     const std::optional<StepFailure>& refused = c.rule == failure::RunRule::DamagedJournal
                                                     ? report.exactlyOnce->journalFailure
@@ -593,7 +608,9 @@ TEST(ConfigurationCheck, RefusesAJournalOrARecordAtTheRunsOwnStep) {
     EXPECT_EQ(refused->rule, c.rule) << c.file;
 
     testing::RecordingConsole console;
-    const int runStatus = run::runProgram(files, console, {.exactlyOnce = true});
+    RecordingTerminationGuard termination;
+    const int runStatus =
+        run::runProgram(files, terminal, termination, console, {.exactlyOnce = true});
     ASSERT_EQ(console.reports.size(), 1u) << c.file;
     EXPECT_EQ(report.exitStatus(), runStatus) << c.file;
     EXPECT_EQ(refused->position, failure::position::kResumeLog) << c.file;
@@ -775,8 +792,9 @@ TEST(ConfigurationCheck, WordsRepresentativeFindingsAsTheSysopReadsThem) {
     files.refusedKind = c.refused;
     ProbeStandIn probe(files);
     if (c.bulletinCreation) probe.createAnswers["bulletin.bbs"] = *c.bulletinCreation;
+    MemoryTerminal terminal(files);
     std::ostringstream out;
-    printReport(checkConfiguration(files, probe, c.options), out);
+    printReport(checkConfiguration(files, terminal, probe, c.options), out);
     EXPECT_NE(out.str().find("\n" + c.line), std::string::npos) << c.name << "\n" << out.str();
   }
 }

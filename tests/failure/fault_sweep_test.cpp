@@ -12,6 +12,8 @@
 #include "failure/run_error.h"
 #include "io/open_file_list.h"
 #include "memory_file_system.h"
+#include "memory_terminal.h"
+#include "recording_termination_guard.h"
 #include "run/run_driver.h"
 #include "run_fixture.h"
 
@@ -95,7 +97,7 @@ std::vector<Step> expectedSteps() {
   for (ProgramPosition k = 2; k <= 15; ++k) add({"seek", "read"}, 275 + 17 * (k - 1));
   add({"close"}, 527);
   add({"open toss.log", "describe", "seek", "read"}, 551);
-  add({"openForUpdate bulletin.bbs", "describe", "lock", "pathLeadsTo bulletin.bbs", "seek",
+  add({"openForUpdate bulletin.bbs", "describe", "lock", "pathNamesFile bulletin.bbs", "seek",
        "seek"},
       575);
   for (std::size_t offset = 0; offset <= kOldMarkerOffset; ++offset) add({"read"}, 575);
@@ -136,7 +138,9 @@ struct Outcome {
 
 Outcome runOn(MemoryFileSystem& files) {
   Outcome outcome;
-  outcome.exitStatus = run::runProgram(files, outcome.console);
+  MemoryTerminal terminal(files);
+  RecordingTerminationGuard termination;
+  outcome.exitStatus = run::runProgram(files, terminal, termination, outcome.console);
   return outcome;
 }
 
@@ -246,6 +250,44 @@ TEST(FaultSweep, EveryFailingCallIsReportedAtItsStepAndKeepsWhatWasWritten) {
       EXPECT_EQ(files.openHandleCount(), 0u);
       EXPECT_EQ(files.files["PARMODEN.CFG"], kConfig);
       EXPECT_EQ(files.files["toss.log"], kLog);
+    }
+  }
+}
+
+// A log read from a serial port: the terminal's calls are numbered among the file system's, so
+// each of them fails as any call does, reported at the step that made it.
+TEST(FaultSweep, EveryFailingCallOfTheTerminalIsReportedAtItsStep) {
+  auto placeDeviceLog = [](MemoryFileSystem& files) {
+    files.files["PARMODEN.CFG"] = configFileText("COM2:", "bulletin.bbs");
+    files.characterDevices.insert("/dev/ttyS1");
+    files.files["/dev/ttyS1"] = "Netmail\r\n";
+  };
+  MemoryFileSystem reference;
+  placeDeviceLog(reference);
+  ASSERT_EQ(runOn(reference).exitStatus, 0);
+  std::vector<std::pair<std::size_t, ProgramPosition>> terminalCalls;
+  for (std::size_t index = 0; index < reference.calls.size(); ++index) {
+    CallKind kind = reference.calls[index].kind;
+    if (kind == CallKind::SetRawMode) terminalCalls.emplace_back(index + 1, 551);
+    if (kind == CallKind::InputWaiting) terminalCalls.emplace_back(index + 1, 582);
+  }
+  ASSERT_EQ(reference.callsOf(CallKind::SetRawMode), 1u);
+  // Before the first line, before the LF that a device keeps for the next line, and at the end.
+  ASSERT_EQ(reference.callsOf(CallKind::InputWaiting), 3u);
+
+  for (const FaultCase& fault : kFaults) {
+    if (fault.fault == Fault::WriteShort) continue;
+    for (const auto& [callNumber, position] : terminalCalls) {
+      SCOPED_TRACE(std::string(fault.name) + " at call " + std::to_string(callNumber));
+      MemoryFileSystem files;
+      placeDeviceLog(files);
+      files.injected = MemoryFileSystem::InjectedFault{callNumber, fault.fault, fault.code};
+      Outcome outcome = runOn(files);
+      EXPECT_EQ(outcome.console.reports,
+                std::vector<std::string>{"Error " + std::to_string(fault.errorNumber) +
+                                         " at pgm-ctr: " + std::to_string(position)});
+      EXPECT_EQ(outcome.exitStatus, fault.errorNumber);
+      EXPECT_EQ(files.openHandleCount(), 0u);
     }
   }
 }

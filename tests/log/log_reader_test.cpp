@@ -7,11 +7,13 @@
 
 #include "failure/run_error.h"
 #include "memory_file_system.h"
+#include "memory_terminal.h"
 
 namespace parmoden::log {
 namespace {
 
 using testing::MemoryFileSystem;
+using testing::MemoryTerminal;
 
 struct LogCase {
   const char* name;
@@ -26,7 +28,8 @@ constexpr std::size_t kBlockSizes[] = {128, 128 << 10};
 
 std::vector<std::string> readAllLines(MemoryFileSystem& files, std::size_t blockSize = 128) {
   io::OpenFileList openFiles(files);
-  LogReader reader(files, openFiles);
+  MemoryTerminal terminal(files);
+  LogReader reader(files, terminal, openFiles);
   reader.readInBlocksOf(blockSize);
   reader.open("toss.log");
   std::vector<std::string> lines;
@@ -98,7 +101,8 @@ TEST(LogReader, LineOfMoreThan32750BytesFailsWith15) {
     MemoryFileSystem files;
     files.files["toss.log"] = "ok\r\n" + repeated('a', 32751) + "\r\n";
     io::OpenFileList openFiles(files);
-    LogReader reader(files, openFiles);
+    MemoryTerminal terminal(files);
+    LogReader reader(files, terminal, openFiles);
     reader.readInBlocksOf(blockSize);
     reader.open("toss.log");
     EXPECT_EQ(reader.readLine(), "ok");
@@ -118,7 +122,8 @@ TEST(LogReader, ReadLineAtTheEndFailsWith62AndAtEndStaysTrue) {
     MemoryFileSystem files;
     files.files["toss.log"] = bytes;
     io::OpenFileList openFiles(files);
-    LogReader reader(files, openFiles);
+    MemoryTerminal terminal(files);
+    LogReader reader(files, terminal, openFiles);
     reader.open("toss.log");
     while (!reader.atEnd()) reader.readLine();
     EXPECT_TRUE(reader.atEnd());
@@ -161,7 +166,8 @@ TEST_P(LogOpenFailures, FailWithTheirNumber) {
   files.characterDevices.insert("/dev/tty");
   files.blockDevices.insert("/dev/sdb");
   io::OpenFileList openFiles(files);
-  LogReader reader(files, openFiles);
+  MemoryTerminal terminal(files);
+  LogReader reader(files, terminal, openFiles);
   try {
     reader.open(GetParam().path);
     FAIL() << "no RunError";
@@ -188,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, LogOpenFailures,
 TEST(LogReader, KeyboardOpensButItsEndTestFailsWith54) {
   MemoryFileSystem files;
   io::OpenFileList openFiles(files);
-  LogReader reader(files, openFiles);
+  MemoryTerminal terminal(files);
+  LogReader reader(files, terminal, openFiles);
   reader.open("KYBD:");
   try {
     reader.atEnd();
@@ -203,7 +210,8 @@ TEST(LogReader, CharacterDeviceReadsByteByByteAndKeepsTheLfAfterCr) {
   files.characterDevices.insert("/dev/ttyS1");
   files.files["/dev/ttyS1"] = "A\r\nB\x1a";
   io::OpenFileList openFiles(files);
-  LogReader reader(files, openFiles);
+  MemoryTerminal terminal(files);
+  LogReader reader(files, terminal, openFiles);
   reader.open("com2:");
   std::vector<std::string> lines;
   while (!reader.atEnd()) lines.emplace_back(reader.readLine());
@@ -227,9 +235,10 @@ TEST(LogReader, CharacterDeviceEndsWhenNothingWaitsOrAReadGivesNoByte) {
     MemoryFileSystem files;
     files.characterDevices.insert("/dev/null");
     files.files["/dev/null"] = c.bytes;
-    if (c.readyAtTheEnd) files.readyAtTheirEnd.insert("/dev/null");
+    MemoryTerminal terminal(files);
+    if (c.readyAtTheEnd) terminal.readyAtTheirEnd.insert("/dev/null");
     io::OpenFileList openFiles(files);
-    LogReader reader(files, openFiles);
+    LogReader reader(files, terminal, openFiles);
     reader.open("/dev/null");
     std::vector<std::string> lines;
     while (!reader.atEnd()) lines.emplace_back(reader.readLine());

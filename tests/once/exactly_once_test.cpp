@@ -21,8 +21,10 @@
 
 #include "check/configuration_check.h"
 #include "memory_file_system.h"
+#include "memory_terminal.h"
 #include "once/bulletin_journal.h"
 #include "once/log_record.h"
+#include "recording_termination_guard.h"
 #include "run/run_driver.h"
 #include "run_fixture.h"
 
@@ -52,7 +54,19 @@ struct Outcome {
 
 Outcome runOn(MemoryFileSystem& files, bool exactlyOnce = true) {
   Outcome outcome;
-  outcome.exitStatus = run::runProgram(files, outcome.console, run::RunOptions{exactlyOnce});
+  MemoryTerminal terminal(files);
+  RecordingTerminationGuard termination;
+  outcome.exitStatus =
+      run::runProgram(files, terminal, termination, outcome.console, run::RunOptions{exactlyOnce});
+  return outcome;
+}
+
+// Under --exactly-once, with the guard the test reads afterwards.
+Outcome runOn(MemoryFileSystem& files, RecordingTerminationGuard& termination) {
+  Outcome outcome;
+  MemoryTerminal terminal(files);
+  outcome.exitStatus = run::runProgram(files, terminal, termination, outcome.console,
+                                       run::RunOptions{.exactlyOnce = true});
   return outcome;
 }
 
@@ -405,7 +419,9 @@ TEST(ExactlyOnce, ATrimOfAnotherConfigurationNeverTakesAKilledRunsHalfLines) {
     files.files["other.log"] = bLog;
     files.files.erase(once::kRecordName);
     RecordingConsole bConsole;
-    EXPECT_EQ(run::runProgram(files, bConsole, c.b), c.bExitStatus);
+    MemoryTerminal terminal(files);
+    RecordingTerminationGuard termination;
+    EXPECT_EQ(run::runProgram(files, terminal, termination, bConsole, c.b), c.bExitStatus);
     EXPECT_EQ(bConsole.reports, c.bReports);
 
     files.files["PARMODEN.CFG"] = aConfig;
@@ -467,8 +483,9 @@ TEST(ExactlyOnce, ARecordOrJournalThatCannotBeTrustedStopsTheRunBeforeAnythingCh
     EXPECT_EQ(files.files, before);
     EXPECT_EQ(files.openHandleCount(), 0u);
 
+    MemoryTerminal terminal(files);
     check::CheckReport report =
-        check::checkConfiguration(files, files, run::RunOptions{.exactlyOnce = true});
+        check::checkConfiguration(files, terminal, files, run::RunOptions{.exactlyOnce = true});
     EXPECT_EQ(report.exitStatus(), outcome.exitStatus);
     std::ostringstream printed;
     check::printReport(report, printed);
@@ -499,6 +516,57 @@ TEST(ExactlyOnce, AKillAtAnyCallIsFollowedByARunThatAppendsEveryLineOnce) {
   }
 }
 
+// What the signal's handler does with the put-back it holds: the old size and the old bytes back,
+// then the journal goes.
+void putBackAsTheHandlerDoes(MemoryFileSystem& files, const platform::PutBack& putBack) {
+  std::string& bulletin = files.files["bulletin.bbs"];
+  bulletin.resize(putBack.oldSize);
+  bulletin.replace(putBack.appendStart, putBack.oldBytes.size(), putBack.oldBytes);
+  files.files.erase(putBack.journalPath);
+}
+
+// A signal that can be caught, right after any call or right before the next: whatever the guard
+// holds then puts the bulletin back at once, as it was before the run, and it holds nothing once
+// the run has finished, so the next run appends every line once.
+TEST(ExactlyOnce, ASignalAtAnyCallPutsBackOnlyARunThatHasNotFinished) {
+  MemoryFileSystem reference;
+  placeFiles(reference, kFirstRun + kSecondRun);
+  const std::map<std::string, std::string> before = reference.files;
+  ASSERT_EQ(runOn(reference).exitStatus, 0);
+  const std::string expected = appended(kFirstRun + kSecondRun);
+  std::size_t putBacks = 0;
+  for (std::size_t call = 1; call <= reference.calls.size(); ++call) {
+    MemoryFileSystem killed;
+    killed.files = before;
+    killed.injected = MemoryFileSystem::InjectedFault{call, Fault::Kill, 0};
+    RecordingTerminationGuard termination;
+    std::optional<platform::PutBack> afterTheCallBefore;
+    killed.afterEachCall = [&](const Call&) {
+      if (killed.callCount == call - 1) afterTheCallBefore = termination.putBack;
+    };
+    EXPECT_THROW(runOn(killed, termination), MemoryFileSystem::Killed);
+    killed.killed = false;
+    killed.injected.reset();
+    killed.afterEachCall = nullptr;
+    for (const auto& [moment, putBack] : {std::pair{"right after call ", afterTheCallBefore},
+                                          std::pair{"right before call ", termination.putBack}}) {
+      SCOPED_TRACE(moment + std::to_string(call) + " (" + nameOf(reference.calls[call - 1].kind) +
+                   " " + reference.calls[call - 1].path + reference.calls[call - 1].file + ")");
+      MemoryFileSystem files = killed;
+      if (putBack) {
+        ++putBacks;
+        putBackAsTheHandlerDoes(files, *putBack);
+        EXPECT_EQ(files.files["bulletin.bbs"], kOldBulletin);
+      }
+      Outcome next = runOn(files);
+      EXPECT_EQ(next.exitStatus, 0)
+          << (next.console.reports.empty() ? "" : next.console.reports[0]);
+      EXPECT_EQ(files.files["bulletin.bbs"], expected);
+    }
+  }
+  EXPECT_GT(putBacks, 0u);
+}
+
 // The record of the run that left a journal tells whether that run finished; a record there that
 // is not whole cannot tell, and the bulletin is neither put back nor kept.
 TEST(ExactlyOnce, AJournalWhoseRecordCannotBeReadStopsTheRun) {
@@ -510,8 +578,10 @@ TEST(ExactlyOnce, AJournalWhoseRecordCannotBeReadStopsTheRun) {
   EXPECT_EQ(runOn(files).console.reports, std::vector<std::string>{"Error 51 at pgm-ctr: 578"});
   EXPECT_EQ(files.files, before);
   std::ostringstream printed;
-  check::printReport(check::checkConfiguration(files, files, run::RunOptions{.exactlyOnce = true}),
-                     printed);
+  MemoryTerminal terminal(files);
+  check::printReport(
+      check::checkConfiguration(files, terminal, files, run::RunOptions{.exactlyOnce = true}),
+      printed);
   EXPECT_NE(printed.str().find("journal \"bulletin.bbs-journal\": a run stops here, Error 51"),
             std::string::npos)
       << printed.str();

@@ -25,9 +25,11 @@
 
 #include "bulletin_capture.h"
 #include "memory_file_system.h"
+#include "memory_terminal.h"
 #include "once/bulletin_journal.h"
 #include "once/exactly_once.h"
 #include "once/log_record.h"
+#include "recording_termination_guard.h"
 #include "run/run_driver.h"
 #include "run_fixture.h"
 
@@ -261,7 +263,9 @@ class Board {
   int runConfiguration(MemoryFileSystem& files, const Configuration& configuration) {
     files.currentDirectoryPath = configuration.directory;
     RecordingConsole console;
-    return run::runProgram(files, console, configuration.options);
+    MemoryTerminal terminal(files);
+    RecordingTerminationGuard termination;
+    return run::runProgram(files, terminal, termination, console, configuration.options);
   }
 
   // Runs the configuration, under --exactly-once perhaps killed or failing at a random call, and

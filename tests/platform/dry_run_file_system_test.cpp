@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "memory_file_system.h"
+#include "memory_terminal.h"
 
 namespace parmoden::platform {
 namespace {
 
 using testing::CallKind;
 using testing::MemoryFileSystem;
+using testing::MemoryTerminal;
 
 MemoryFileSystem filesWithPipeAndDevice() {
   MemoryFileSystem files;
@@ -25,9 +27,12 @@ MemoryFileSystem filesWithPipeAndDevice() {
 TEST(DryRunFileSystem, ChangesNothingAndNeverOpensAPipeOrADevice) {
   MemoryFileSystem files = filesWithPipeAndDevice();
   DryRunFileSystem dryRun(files, files);
+  MemoryTerminal terminal(files);
+  DryRunTerminal dryRunTerminal(terminal, dryRun);
 
   OsResult<Handle> plain = dryRun.openForReading("plain");
   ASSERT_FALSE(plain.failed);
+  EXPECT_TRUE(dryRunTerminal.setRawMode(plain.value).ok());
   EXPECT_TRUE(dryRun.write(plain.value, "x", 1).failed);
   char bytes[8] = {};
   EXPECT_EQ(dryRun.read(plain.value, bytes, sizeof bytes).value, 5u);
@@ -37,7 +42,8 @@ TEST(DryRunFileSystem, ChangesNothingAndNeverOpensAPipeOrADevice) {
     OsResult<Handle> standIn = dryRun.openForReading(path);
     ASSERT_FALSE(standIn.failed) << path;
     EXPECT_EQ(dryRun.read(standIn.value, bytes, sizeof bytes).value, 0u) << path;
-    EXPECT_FALSE(dryRun.inputWaiting(standIn.value).value) << path;
+    EXPECT_TRUE(dryRunTerminal.setRawMode(standIn.value).ok()) << path;
+    EXPECT_FALSE(dryRunTerminal.inputWaiting(standIn.value).value) << path;
     EXPECT_TRUE(dryRun.seek(standIn.value, 0, SeekOrigin::End).failed) << path;
     EXPECT_FALSE(dryRun.close(standIn.value).failed) << path;
   }

@@ -331,7 +331,7 @@ TEST(PosixFileSystem, LocksOfOneWaitShareItsBound) {
   EXPECT_TRUE(files.close(wanted).ok());
 }
 
-TEST(PosixFileSystem, PathLeadsToTheFileUntilAnotherTakesItsName) {
+TEST(PosixFileSystem, PathNamesTheFileUntilAnotherTakesItsName) {
   TemporaryDirectory dir;
   writeFile(dir / "b.bbs", "old");
   ASSERT_EQ(::symlink("b.bbs", (dir / "link").c_str()), 0);
@@ -339,7 +339,7 @@ TEST(PosixFileSystem, PathLeadsToTheFileUntilAnotherTakesItsName) {
   Handle handle = files.openForUpdate((dir / "b.bbs").string()).value;
   FileIdentity held = files.describe(handle).value.identity;
   auto leads = [&](const std::filesystem::path& path) {
-    OsResult<bool> result = files.pathLeadsTo(path.string(), held);
+    OsResult<bool> result = files.pathNamesFile(path.string(), held);
     EXPECT_FALSE(result.failed) << path;
     return result.value;
   };
@@ -351,7 +351,7 @@ TEST(PosixFileSystem, PathLeadsToTheFileUntilAnotherTakesItsName) {
   writeFile(dir / "b.bbs", "");
   EXPECT_FALSE(leads(dir / "b.bbs")) << "a new file under the name";
   EXPECT_TRUE(leads(dir / "b.bbs.1"));
-  EXPECT_EQ(files.pathLeadsTo((dir / "b.bbs/x").string(), held).cause.callName(), "stat");
+  EXPECT_EQ(files.pathNamesFile((dir / "b.bbs/x").string(), held).cause.callName(), "stat");
   EXPECT_TRUE(files.close(handle).ok());
 }
 
@@ -440,7 +440,7 @@ TEST(PosixFileSystem, CreateLikeRefusedLeavesNoFileAndChangesNone) {
 
 // A rename to what it gives replaces the file itself, behind every link on the way, relative or
 // absolute, of the last name or of a directory.
-TEST(PosixFileSystem, FileBehindIsTheFileAtTheEndOfEveryLink) {
+TEST(PosixFileSystem, PathPastLinksIsTheFileAtTheEndOfEveryLink) {
   TemporaryDirectory dir;
   std::filesystem::create_directories(dir / "real" / "text");
   writeFile(dir / "real" / "text" / "b.bbs", "bulletin");
@@ -453,15 +453,15 @@ TEST(PosixFileSystem, FileBehindIsTheFileAtTheEndOfEveryLink) {
        {dir / "real" / "text" / "b.bbs", dir / "text" / "b.bbs", dir / "text" / "relative",
         dir / "absolute", dir / "chain"}) {
     SCOPED_TRACE(path);
-    OsResult<std::string> behind = files.fileBehind(path.string());
+    OsResult<std::string> behind = files.pathPastLinks(path.string());
     ASSERT_FALSE(behind.failed);
     EXPECT_FALSE(S_ISLNK(statOf(behind.value).st_mode)) << behind.value;
     EXPECT_TRUE(std::filesystem::equivalent(behind.value, dir / "real" / "text" / "b.bbs"));
   }
   EXPECT_TRUE(S_ISLNK(statOf(dir / "chain").st_mode));
   ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
-  EXPECT_EQ(files.fileBehind((dir / "dangling").string()).osError, os_error::kFileNotFound);
-  EXPECT_EQ(files.fileBehind((dir / "none").string()).osError, os_error::kFileNotFound);
+  EXPECT_EQ(files.pathPastLinks((dir / "dangling").string()).osError, os_error::kFileNotFound);
+  EXPECT_EQ(files.pathPastLinks((dir / "none").string()).osError, os_error::kFileNotFound);
 }
 
 TEST(PosixFileSystem, AppendingAtTheEndWritesBehindWhatOthersAppended) {
@@ -547,21 +547,17 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, DirectWriteOf,
                                            DirectWriteCase{"ClosedHandle", "b.bbs", false, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(PosixFileSystem, TellsDevicesPipesAndWaitingInput) {
+TEST(PosixFileSystem, TellsDevicesAndPipes) {
   TemporaryDirectory dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
   PosixFileSystem files;
   auto null = files.openForReading("/dev/null");
   EXPECT_EQ(files.describe(null.value).value.kind, DeviceKind::CharacterDevice);
-  EXPECT_FALSE(files.setRawMode(null.value).failed) << "no terminal, nothing to switch";
   EXPECT_TRUE(files.close(null.value).ok());
 
   auto fifo = files.openForUpdate((dir / "fifo").string());
   Handle handle = fifo.value;
   EXPECT_EQ(files.describe(handle).value.kind, DeviceKind::Pipe);
-  EXPECT_FALSE(files.inputWaiting(handle).value);
-  EXPECT_EQ(files.write(handle, "x", 1).value, 1u);
-  EXPECT_TRUE(files.inputWaiting(handle).value);
   EXPECT_TRUE(files.seek(handle, 0, SeekOrigin::Start).failed);
   EXPECT_TRUE(files.close(handle).ok());
 }

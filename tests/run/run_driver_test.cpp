@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "memory_file_system.h"
+#include "memory_terminal.h"
 #include "platform/posix_file_system.h"
+#include "platform/posix_terminal.h"
+#include "recording_termination_guard.h"
 #include "run/run_summary.h"
 #include "run_fixture.h"
 
@@ -25,7 +28,9 @@ namespace {
 
 using testing::configFileText;
 using testing::MemoryFileSystem;
+using testing::MemoryTerminal;
 using testing::RecordingConsole;
+using testing::RecordingTerminationGuard;
 
 struct RunOutcome {
   int exitStatus;
@@ -35,7 +40,9 @@ struct RunOutcome {
 
 RunOutcome runOn(MemoryFileSystem& files) {
   RecordingConsole console;
-  int status = runProgram(files, console);
+  MemoryTerminal terminal(files);
+  RecordingTerminationGuard termination;
+  int status = runProgram(files, terminal, termination, console);
   return RunOutcome{status, console.reports, console.clears};
 }
 
@@ -226,8 +233,11 @@ TEST(RunDriver, ARunThatCannotGetTheBulletinWithinTheBoundStopsWith70At575) {
     RecordingLockWaits waits;
     platform::PosixFileSystem files(waits, 300ms);
     RecordingConsole console;
+    platform::PosixTerminal terminal;
+    RecordingTerminationGuard termination;
     const auto start = std::chrono::steady_clock::now();
-    const int status = runProgram(files, console, RunOptions{.exactlyOnce = exactlyOnce});
+    const int status =
+        runProgram(files, terminal, termination, console, RunOptions{.exactlyOnce = exactlyOnce});
     EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
     EXPECT_EQ(status, 70);
     EXPECT_EQ(console.reports, std::vector<std::string>{"Error 70 at pgm-ctr: 575"});
@@ -271,7 +281,10 @@ TEST(RunDriver, VerboseTellsWhatAGoodRunTookAndHowMuchTheBulletinGrew) {
     if (c.oldBulletin) files.files["bulletin.bbs"] = *c.oldBulletin;
     const std::size_t oldSize = c.oldBulletin ? c.oldBulletin->size() : 0;
     RecordingConsole console;
-    ASSERT_EQ(runProgram(files, console, RunOptions{.verbose = true}), 0) << c.name;
+    MemoryTerminal terminal(files);
+    RecordingTerminationGuard termination;
+    ASSERT_EQ(runProgram(files, terminal, termination, console, RunOptions{.verbose = true}), 0)
+        << c.name;
     const std::size_t growth = files.files["bulletin.bbs"].size() - oldSize;
     EXPECT_EQ(console.summaries, std::vector<std::string>{c.told + ", which grew by " +
                                                           std::to_string(growth) + " bytes"})
@@ -286,13 +299,15 @@ TEST(RunDriver, VerboseWithExactlyOnceTellsHowMuchOfTheLogWasSkipped) {
   files.files["toss.log"] = "*\r\n";
   const RunOptions options{.exactlyOnce = true, .verbose = true};
   RecordingConsole first;
-  ASSERT_EQ(runProgram(files, first, options), 0);
+  MemoryTerminal terminal(files);
+  RecordingTerminationGuard termination;
+  ASSERT_EQ(runProgram(files, terminal, termination, first, options), 0);
   files.files["toss.log"] += "Netmail\r\n";
   const std::size_t sizeBefore = files.files["bulletin.bbs"].size();
   RecordingConsole second;
-  ASSERT_EQ(runProgram(files, second, options), 0);
+  ASSERT_EQ(runProgram(files, terminal, termination, second, options), 0);
   RecordingConsole third;
-  ASSERT_EQ(runProgram(files, third, options), 0);
+  ASSERT_EQ(runProgram(files, terminal, termination, third, options), 0);
 
   EXPECT_EQ(first.summaries.at(0),
             "parmoden: 1 line (3 bytes) from toss.log appended to bulletin.bbs, which grew by " +
@@ -323,7 +338,9 @@ TEST(RunDriver, OnlyAGoodRunWithVerboseTellsASummary) {
     files.files["PARMODEN.CFG"] = configFileText("toss.log", "bulletin.bbs");
     files.files["toss.log"] = c.log;
     RecordingConsole console;
-    runProgram(files, console, c.options);
+    MemoryTerminal terminal(files);
+    RecordingTerminationGuard termination;
+    runProgram(files, terminal, termination, console, c.options);
     EXPECT_TRUE(console.summaries.empty()) << c.name;
   }
 }

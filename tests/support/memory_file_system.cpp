@@ -30,13 +30,6 @@ OsOutcome refusal(int osError) {
   return OsResult<Done>::refusal(osError);
 }
 
-// An outcome keeps its device error code in a byte: a test that injects a code beyond it would
-// test another code than it names.
-std::int8_t deviceErrorCode(int code) {
-  if (!std::in_range<std::int8_t>(code)) throw std::invalid_argument("device error code too large");
-  return static_cast<std::int8_t>(code);
-}
-
 }  // namespace
 
 std::string nameOf(CallKind kind) {
@@ -60,11 +53,11 @@ std::string nameOf(CallKind kind) {
                                                          "rename",
                                                          "remove",
                                                          "workingDirectory",
-                                                         "pathLeadsTo",
+                                                         "pathNamesFile",
                                                          "append",
                                                          "writeAtPosition",
                                                          "createLike",
-                                                         "fileBehind",
+                                                         "pathPastLinks",
                                                          "probeCreateLike",
                                                          "probeReplace",
                                                          "probeRemove",
@@ -82,6 +75,11 @@ bool Call::mayChangeFiles() const {
 std::size_t MemoryFileSystem::callsOf(CallKind kind) const {
   return static_cast<std::size_t>(std::count_if(
       calls.begin(), calls.end(), [kind](const Call& call) { return call.kind == kind; }));
+}
+
+std::int8_t MemoryFileSystem::deviceErrorCode(int code) {
+  if (!std::in_range<std::int8_t>(code)) throw std::invalid_argument("device error code too large");
+  return static_cast<std::int8_t>(code);
 }
 
 std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
@@ -116,13 +114,6 @@ std::optional<OsOutcome> MemoryFileSystem::begin(Call call) {
       break;
   }
   return std::nullopt;
-}
-
-template <typename T>
-OsResult<T> MemoryFileSystem::finish(OsResult<T> result) {
-  if (deviceErrorThisCall_) result.deviceError = deviceErrorCode(injected->code);
-  if (afterEachCall && result.ok()) afterEachCall(*callUnderWay_);
-  return result;
 }
 
 OsOutcome MemoryFileSystem::refusalOfMissing(const std::string& path) const {
@@ -232,20 +223,6 @@ std::uint64_t MemoryFileSystem::inodeOf(const std::string& path) {
   auto [entry, added] = inodes_.try_emplace(path, nextInode_);
   if (added) ++nextInode_;
   return entry->second;
-}
-
-OsResult<Done> MemoryFileSystem::setRawMode(platform::Handle handle) {
-  if (auto fault = begin({CallKind::SetRawMode, {}, {}, fileOf(handle)}))
-    return OsResult<Done>::failureOf(*fault);
-  return finish(OsResult<Done>::success());
-}
-
-OsResult<bool> MemoryFileSystem::inputWaiting(platform::Handle handle) {
-  if (auto fault = begin({CallKind::InputWaiting, {}, {}, fileOf(handle)}))
-    return OsResult<bool>::failureOf(*fault);
-  OpenFile& file = open_.at(handle);
-  bool waiting = file.position < files[file.path].size() || readyAtTheirEnd.contains(file.path);
-  return finish(OsResult<bool>::success(waiting));
 }
 
 OsResult<std::uint64_t> MemoryFileSystem::seek(platform::Handle handle, std::uint64_t offset,
@@ -372,9 +349,9 @@ void MemoryFileSystem::replaceUnderHandles(const std::string& path,
   if (bytes) files[path] = *bytes;
 }
 
-OsResult<bool> MemoryFileSystem::pathLeadsTo(const std::string& path,
-                                             platform::FileIdentity identity) {
-  if (auto fault = begin({CallKind::PathLeadsTo, path, {}})) {
+OsResult<bool> MemoryFileSystem::pathNamesFile(const std::string& path,
+                                               platform::FileIdentity identity) {
+  if (auto fault = begin({CallKind::PathNamesFile, path, {}})) {
     return OsResult<bool>::failureOf(*fault);
   }
   const std::string key = keyOf(path);
@@ -445,8 +422,8 @@ OsResult<Done> MemoryFileSystem::remove(const std::string& name) {
 }
 
 // The files have no links: every name leads to itself.
-OsResult<std::string> MemoryFileSystem::fileBehind(const std::string& path) {
-  if (auto fault = begin({CallKind::FileBehind, path, {}}))
+OsResult<std::string> MemoryFileSystem::pathPastLinks(const std::string& path) {
+  if (auto fault = begin({CallKind::PathPastLinks, path, {}}))
     return OsResult<std::string>::failureOf(*fault);
   if (!files.contains(keyOf(path)))
     return finish(OsResult<std::string>::failureOf(refusalOfMissing(keyOf(path))));

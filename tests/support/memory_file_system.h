@@ -41,11 +41,11 @@ enum class CallKind {
   Rename,
   Remove,
   CurrentDirectory,
-  PathLeadsTo,
+  PathNamesFile,
   AppendAtEnd,
   WriteAtPosition,
   CreateLike,
-  FileBehind,
+  PathPastLinks,
   ProbeCreateLike,
   ProbeReplace,
   ProbeRemove,
@@ -74,7 +74,8 @@ std::string nameOf(CallKind kind);
 
 // Files kept in memory for the unit tests and the fuzzers. Every call is counted, so that any
 // single call can be made to fail, write short or record a device error; the calls are recorded
-// unless a fuzzer turns that off. The file system also answers a dry run's probes.
+// unless a fuzzer turns that off. The file system also answers a dry run's probes, and the
+// terminal beside it (MemoryTerminal) counts its calls among these.
 class MemoryFileSystem final : public platform::FileSystem, public platform::FileProbe {
  public:
   // Kill ends the run at that call, before it takes place: the call throws Killed, and every call
@@ -98,8 +99,6 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::string currentDirectoryPath = std::string(kHome);
   std::set<std::string> characterDevices;
   std::set<std::string> blockDevices;
-  // Devices that poll(2) calls readable even when a read would give nothing, as /dev/null.
-  std::set<std::string> readyAtTheirEnd;
   std::set<std::string> pipes;
   // Files that have another name besides, as a hard link gives them.
   std::set<std::string> withOtherLinks;
@@ -136,8 +135,6 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
     bool holds(std::uint64_t at) const { return offset <= at && at < offset + length; }
   };
   std::map<std::size_t, Span> spanByCall;
-  // What a signal would put back now, while a run has it armed.
-  std::optional<platform::PutBack> armedPutBack;
   // Told of every call that took place, right after it, as the call is recorded; a model of what
   // a power loss keeps follows the run by it.
   std::function<void(const Call&)> afterEachCall;
@@ -149,8 +146,6 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   platform::OsResult<platform::Handle> createLike(const std::string& path,
                                                   platform::Handle model) override;
   platform::OsResult<platform::FileInfo> describe(platform::Handle handle) override;
-  platform::OsResult<platform::Done> setRawMode(platform::Handle handle) override;
-  platform::OsResult<bool> inputWaiting(platform::Handle handle) override;
   platform::OsResult<std::uint64_t> seek(platform::Handle handle, std::uint64_t offset,
                                          platform::SeekOrigin origin) override;
   platform::OsResult<std::size_t> read(platform::Handle handle, char* buffer,
@@ -168,13 +163,11 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
                                             const std::string& to) override;
   platform::OsResult<platform::Done> remove(const std::string& path) override;
   platform::OsResult<std::string> workingDirectory() override;
-  platform::OsResult<std::string> fileBehind(const std::string& path) override;
-  void putBackOnTermination(const platform::PutBack& putBack) override { armedPutBack = putBack; }
-  void keepOnTermination() override { armedPutBack.reset(); }
+  platform::OsResult<std::string> pathPastLinks(const std::string& path) override;
   platform::OsResult<platform::Done> lockForAppending(platform::Handle handle,
                                                       platform::LockWait& wait) override;
-  platform::OsResult<bool> pathLeadsTo(const std::string& path,
-                                       platform::FileIdentity identity) override;
+  platform::OsResult<bool> pathNamesFile(const std::string& path,
+                                         platform::FileIdentity identity) override;
   platform::OsResult<platform::Done> appendAtEnd(platform::Handle handle) override;
   platform::OsResult<platform::Done> writeAtPosition(platform::Handle handle) override;
 
@@ -218,6 +211,8 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
   std::uint64_t inodesUsed() const { return nextInode_; }
 
  private:
+  friend class MemoryTerminal;
+
   struct OpenFile {
     std::string path;
     std::uint64_t position = 0;
@@ -227,8 +222,15 @@ class MemoryFileSystem final : public platform::FileSystem, public platform::Fil
 
   // Counts the call and gives the injected fault's outcome when it is this call's turn.
   std::optional<platform::OsOutcome> begin(Call call);
+  // An outcome keeps its device error code in a byte: a test that injects a code beyond it would
+  // test another code than it names.
+  static std::int8_t deviceErrorCode(int code);
   template <typename T>
-  platform::OsResult<T> finish(platform::OsResult<T> result);
+  platform::OsResult<T> finish(platform::OsResult<T> result) {
+    if (deviceErrorThisCall_) result.deviceError = deviceErrorCode(injected->code);
+    if (afterEachCall && result.ok()) afterEachCall(*callUnderWay_);
+    return result;
+  }
   platform::OsOutcome refusalOfMissing(const std::string& path) const;
   bool isDevice(const std::string& path) const;
   platform::DeviceKind kindOf(const std::string& path) const;

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The parmoden developers
 // SPDX-License-Identifier: MIT
 
-#include "platform/termination_put_back.h"
+#include "platform/posix_termination_guard.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -65,7 +65,7 @@ void handleEndingSignals() {
 
 }  // namespace
 
-void armPutBackOnTermination(const PutBack& putBack) {
+void PosixTerminationGuard::putBackOnTermination(const PutBack& putBack) {
   isArmed = 0;
   if (putBack.oldBytes.size() > kMostOldBytes || putBack.journalPath.size() > kLongestJournalPath)
     return;
@@ -80,7 +80,7 @@ void armPutBackOnTermination(const PutBack& putBack) {
   isArmed = 1;
 }
 
-void disarmPutBackOnTermination() {
+void PosixTerminationGuard::cancelPutBackOnTermination() {
   isArmed = 0;
 }
 
