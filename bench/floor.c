@@ -3,10 +3,11 @@
 
 // The floor of the benchmark in plain C: the calls of floor.cpp in the same order, with the C
 // library alone behind them, so that a run loads nothing but libc and pays no C++ runtime's
-// start-up. What is left between its run and parmoden's is what the mandated calls allow, and
-// the difference to floor.cpp is the start-up of the runtime. No heap: every buffer is fixed, so
-// not even malloc's first brk is made. It writes the same bulletin bytes, so cmp checks it.
-// Unquoted configuration values only; any failure ends it with status 1.
+// start-up. What is left between its run and parmoden's is what the calls every run needs to do
+// its job allow (floor.cpp names them), and the difference to floor.cpp is the start-up of the
+// runtime. No heap: every buffer is fixed, so not even malloc's first brk is made. It writes the
+// same bulletin bytes, so cmp checks it. Unquoted configuration values only; any failure ends it
+// with status 1.
 
 #define _GNU_SOURCE
 

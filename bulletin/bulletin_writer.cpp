@@ -121,6 +121,11 @@ std::uint64_t BulletinWriter::findAppendStartInOneRead(std::uint64_t position) {
   return position + std::min(oldTail_.find(io::kCtrlZ), oldTail_.size());
 }
 
+void BulletinWriter::hold(std::string_view bytes, failure::ProgramPosition position) {
+  buffer_->add(bytes, position);
+  column_ += bytes.size();
+}
+
 // Over the old bytes at the run's own offset, then at the file's end, as item by item: a line
 // another program appends meanwhile lands between two writes, not under one.
 void BulletinWriter::writeBuffered() {
@@ -137,9 +142,7 @@ void BulletinWriter::writeBuffered() {
 }
 
 void BulletinWriter::writeBufferedPart(std::string_view part, std::size_t offset) {
-  platform::OsResult<std::size_t> written = directWrite_
-                                                ? directWrite_(handle_, part.data(), part.size())
-                                                : files_.write(handle_, part.data(), part.size());
+  platform::OsResult<std::size_t> written = files_.write(handle_, part.data(), part.size());
   if (!written.ok() || written.value < part.size()) [[unlikely]]
     raiseBufferedFailure(written, offset, part.size());
 }

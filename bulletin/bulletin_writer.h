@@ -17,10 +17,6 @@
 
 namespace parmoden::bulletin {
 
-// How the writes of a line reach the file: each item with its own write, or held and written with
-// many lines at once (only for a writer set to write in bulk).
-enum class Writes { ItemByItem, InBulk };
-
 // Appends lines to the bulletin. Every item goes straight to the file with its own write, so a
 // failure keeps every byte written before it; in bulk, many lines go in one write. Once the old end
 // marker and the old bytes behind it are written over, every write lands at the file's end, so that
@@ -31,31 +27,26 @@ class BulletinWriter {
   static constexpr std::size_t kPadPieceLength = 16;
 
   BulletinWriter(platform::FileSystem& files, io::OpenFileList& openFiles)
-      : files_(files), directWrite_(files.directWrite()), openFiles_(openFiles) {}
+      : files_(files), openFiles_(openFiles) {}
 
   // Before the open, under --exactly-once, where the journal makes the run all or nothing: the
-  // lines go out in large writes that end at line ends (by the writes of Writes::InBulk), and the
-  // old end is read in one call.
+  // lines go out in large writes that end at line ends, and the old end is read in one call.
   void writeInBulk() { buffer_ = std::make_unique<LineBuffer>(); }
   void openAppend(const std::string& path);
-  // Each takes the position of the item it writes, which a failed write of many items reports. The
-  // way of writing is part of the type, so the default run's path holds no test of it.
-  template <Writes kWrites = Writes::ItemByItem>
+  // Each takes the position of the item it writes, which a failed write of many items reports.
   void writeText(std::string_view text, failure::ProgramPosition position = failure::kNoPosition) {
-    if (!text.empty()) writeBytes<kWrites>(text, position);
+    if (!text.empty()) writeBytes(text, position);
   }
-  template <Writes kWrites = Writes::ItemByItem>
   void padToColumn(int n, failure::ProgramPosition position = failure::kNoPosition) {
     std::size_t target = (n < 1 || n > kHighestPadColumn) ? 0 : static_cast<std::size_t>(n - 1);
-    if (target < column_) endLine<kWrites>(position);
+    if (target < column_) endLine(position);
     while (column_ < target)
-      writeBytes<kWrites>(kSpaces.substr(0, std::min(kPadPieceLength, target - column_)), position);
+      writeBytes(kSpaces.substr(0, std::min(kPadPieceLength, target - column_)), position);
   }
-  template <Writes kWrites = Writes::ItemByItem>
   void endLine(failure::ProgramPosition position = failure::kNoPosition) {
-    writeBytes<kWrites>(kLineEnd, position);
+    writeBytes(kLineEnd, position);
     column_ = 0;
-    if constexpr (kWrites == Writes::InBulk) lineEnded();
+    if (buffer_ && buffer_->full()) writeBuffered();
   }
   // Writes out what is still held; nothing to do unless the lines go out in bulk.
   void flush() {
@@ -93,30 +84,21 @@ class BulletinWriter {
   std::uint64_t findAppendStart();
   void startAppending();
   void appendAtEnd();
-  // Every item of every line passes here, so it stays in line; the failures and the writes over the
-  // old bytes are out of the way.
-  template <Writes kWrites>
+  // Every item of every line passes here: written with a write of its own, or held in bulk. The
+  // holding, the failures and the writes over the old bytes are out of line, which keeps this small
+  // enough to go in line with the translator's row.
   void writeBytes(std::string_view bytes, failure::ProgramPosition position) {
-    if constexpr (kWrites == Writes::InBulk) {
-      buffer_->add(bytes, position);
-      column_ += bytes.size();
-    } else {
-      // Each path checks its own outcome, so the direct one's success is known without a test.
-      std::size_t written =
-          directWrite_ ? failure::valueOrRaise(directWrite_(handle_, bytes.data(), bytes.size()))
-                       : failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
-      column_ += written;
-      if (written < bytes.size()) [[unlikely]]
-        refuseFullDisk();
-      if (oldBytesLeft_ != 0) [[unlikely]]
-        wroteOverOldBytes(written);
-    }
+    if (buffer_) return hold(bytes, position);
+    std::size_t written = failure::valueOrRaise(files_.write(handle_, bytes.data(), bytes.size()));
+    column_ += written;
+    if (written < bytes.size()) [[unlikely]]
+      refuseFullDisk();
+    if (oldBytesLeft_ != 0) [[unlikely]]
+      wroteOverOldBytes(written);
   }
+  void hold(std::string_view bytes, failure::ProgramPosition position);
   [[gnu::cold]] void wroteOverOldBytes(std::size_t written);
   std::uint64_t findAppendStartInOneRead(std::uint64_t position);
-  void lineEnded() {
-    if (buffer_->full()) writeBuffered();
-  }
   void writeBuffered();
   void writeBufferedPart(std::string_view part, std::size_t offset);
   [[noreturn, gnu::cold]] void raiseBufferedFailure(platform::OsResult<std::size_t> written,
@@ -124,7 +106,6 @@ class BulletinWriter {
   [[noreturn]] static void refuseFullDisk();
 
   platform::FileSystem& files_;
-  platform::DirectWrite directWrite_;
   io::OpenFileList& openFiles_;
   platform::Handle handle_ = -1;
   platform::FileInfo file_;

@@ -117,8 +117,7 @@ LineKind classifyLine(std::string_view trimmed) {
   return LineKind::SummaryRow;
 }
 
-template <Writes kWrites>
-void LineTranslatorOf<kWrites>::translateLine(std::string_view line) {
+void LineTranslator::translateLine(std::string_view line) {
   std::string_view trimmed = trimLine(line);
   switch (classifyLine(trimmed)) {
     case LineKind::Separator:
@@ -137,8 +136,7 @@ void LineTranslatorOf<kWrites>::translateLine(std::string_view line) {
 }
 
 // The parts of each template that stay the same for the whole run are joined once.
-template <Writes kWrites>
-LineTranslatorOf<kWrites>::LineTranslatorOf(const config::BulletinConfig& c, BulletinWriter& writer)
+LineTranslator::LineTranslator(const config::BulletinConfig& c, BulletinWriter& writer)
     : writer_(writer),
       room_(std::make_unique_for_overwrite<char[]>(io::BoundedText::kMaxStringLength)),
       separator_(concatenated({kSeparatorStart, c.separatorColour, kSeparatorStars})),
@@ -159,60 +157,52 @@ LineTranslatorOf<kWrites>::LineTranslatorOf(const config::BulletinConfig& c, Bul
       exported_(concatenated({kColourCode, c.exportedColour}), kRowExported.length),
       dupes_(concatenated({kColourCode, c.dupesColour}), kRowDupes.length) {}
 
-template <Writes kWrites>
-void LineTranslatorOf<kWrites>::writeSeparator() {
+void LineTranslator::writeSeparator() {
   writeWholeLine(separator_, position::kSeparatorText, position::kSeparatorEnd);
 }
 
-template <Writes kWrites>
-void LineTranslatorOf<kWrites>::writeStartLine(std::string_view trimmed) {
+void LineTranslator::writeStartLine(std::string_view trimmed) {
   writeJoinedLine({startBeforeTime_, cut(trimmed, kStartTime), startBeforeDate_,
                    cut(trimmed, kStartDate), afterDate_},
                   position::kStartText, position::kStartEnd);
 }
 
-template <Writes kWrites>
-void LineTranslatorOf<kWrites>::writeEndLine(std::string_view trimmed) {
+void LineTranslator::writeEndLine(std::string_view trimmed) {
   writeJoinedLine(
       {endBeforeTime_, cut(trimmed, kEndTime), endBeforeDate_, cut(trimmed, kEndDate), afterDate_},
       position::kEndText, position::kEndEnd);
 }
 
-template <Writes kWrites>
-void LineTranslatorOf<kWrites>::writeSummaryTitle() {
+void LineTranslator::writeSummaryTitle() {
   writeWholeLine(summaryTitle_, position::kTitleText, position::kTitleEnd);
 }
 
-template <Writes kWrites>
-void LineTranslatorOf<kWrites>::writeSummaryHead() {
+void LineTranslator::writeSummaryHead() {
   writeWholeLine(summaryHead_, position::kHeadText, position::kHeadEnd);
 }
 
-template <Writes kWrites>
-[[gnu::always_inline]] inline std::string_view LineTranslatorOf<kWrites>::RowItem::with(
+// A row's helpers are forced in line with translateLine, as failure::atStep is: called, they took
+// about 1 % more of the run's wall time on the 1 MiB log (bench/RESULTS.md).
+[[gnu::always_inline]] inline std::string_view LineTranslator::RowItem::with(
     std::string_view field) {
   refuseLongerThanAString(codeLength_ + field.size());
   copyPiece(text_.data() + codeLength_, field);
   return {text_.data(), codeLength_ + field.size()};
 }
 
-template <Writes kWrites>
-[[gnu::always_inline]] inline void LineTranslatorOf<kWrites>::writeRowItem(
+[[gnu::always_inline]] inline void LineTranslator::writeRowItem(
     RowItem& item, std::string_view field, failure::ProgramPosition programPosition) {
-  atStep(programPosition, [&] { writer_.writeText<kWrites>(item.with(field), programPosition); });
+  atStep(programPosition, [&] { writer_.writeText(item.with(field), programPosition); });
 }
 
-template <Writes kWrites>
-[[gnu::always_inline]] inline void LineTranslatorOf<kWrites>::padToColumn(
+[[gnu::always_inline]] inline void LineTranslator::padToColumn(
     int column, failure::ProgramPosition programPosition) {
-  atStep(programPosition, [&] { writer_.padToColumn<kWrites>(column, programPosition); });
+  atStep(programPosition, [&] { writer_.padToColumn(column, programPosition); });
 }
 
 // The pads count the colour codes as bytes, so the fields line up on a screen that hides them.
-template <Writes kWrites>
-[[gnu::always_inline]] inline void LineTranslatorOf<kWrites>::writeSummaryRow(
-    std::string_view trimmed) {
-  atStep(position::kRowStart, [&] { writer_.writeText<kWrites>(kRowStart, position::kRowStart); });
+[[gnu::always_inline]] inline void LineTranslator::writeSummaryRow(std::string_view trimmed) {
+  atStep(position::kRowStart, [&] { writer_.writeText(kRowStart, position::kRowStart); });
   padToColumn(kNameStop, position::kRowNamePad);
   writeRowItem(conference_, cut(trimmed, kRowName), position::kRowName);
   padToColumn(kImportedStop, position::kRowImportedPad);
@@ -221,34 +211,26 @@ template <Writes kWrites>
   writeRowItem(exported_, cut(trimmed, kRowExported), position::kRowExported);
   padToColumn(kDupesStop, position::kRowDupesPad);
   writeRowItem(dupes_, cut(trimmed, kRowDupes), position::kRowDupes);
-  atStep(position::kRowEnd, [&] { writer_.endLine<kWrites>(position::kRowEnd); });
+  atStep(position::kRowEnd, [&] { writer_.endLine(position::kRowEnd); });
 }
 
-template <Writes kWrites>
-void LineTranslatorOf<kWrites>::writeWholeLine(std::string_view text,
-                                               failure::ProgramPosition textPosition,
-                                               failure::ProgramPosition endPosition) {
-  atStep(textPosition, [&] { writer_.writeText<kWrites>(checkedText(text), textPosition); });
-  atStep(endPosition, [&] { writer_.endLine<kWrites>(endPosition); });
+void LineTranslator::writeWholeLine(std::string_view text, failure::ProgramPosition textPosition,
+                                    failure::ProgramPosition endPosition) {
+  atStep(textPosition, [&] { writer_.writeText(checkedText(text), textPosition); });
+  atStep(endPosition, [&] { writer_.endLine(endPosition); });
 }
 
 // The join is part of the text's step, so a text too long fails at that step's position.
-template <Writes kWrites>
-void LineTranslatorOf<kWrites>::writeJoinedLine(std::initializer_list<std::string_view> pieces,
-                                                failure::ProgramPosition textPosition,
-                                                failure::ProgramPosition endPosition) {
-  atStep(textPosition,
-         [&] { writer_.writeText<kWrites>(joined(room_.get(), pieces), textPosition); });
-  atStep(endPosition, [&] { writer_.endLine<kWrites>(endPosition); });
+void LineTranslator::writeJoinedLine(std::initializer_list<std::string_view> pieces,
+                                     failure::ProgramPosition textPosition,
+                                     failure::ProgramPosition endPosition) {
+  atStep(textPosition, [&] { writer_.writeText(joined(room_.get(), pieces), textPosition); });
+  atStep(endPosition, [&] { writer_.endLine(endPosition); });
 }
 
-template <Writes kWrites>
-LineTranslatorOf<kWrites>::RowItem::RowItem(std::string colourCode, std::size_t longestField)
+LineTranslator::RowItem::RowItem(std::string colourCode, std::size_t longestField)
     : text_(std::move(colourCode)), codeLength_(text_.size()) {
   text_.resize(codeLength_ + longestField);
 }
-
-template class LineTranslatorOf<Writes::ItemByItem>;
-template class LineTranslatorOf<Writes::InBulk>;
 
 }  // namespace parmoden::bulletin

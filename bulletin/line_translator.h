@@ -30,12 +30,11 @@ std::string_view trimLine(std::string_view line);
 // Takes a trimmed line; an empty one is a conference row.
 LineKind classifyLine(std::string_view trimmed);
 
-// Turns each log line into exactly one bulletin line in the configured colours, writing item by
-// item or in bulk.
-template <Writes kWrites>
-class LineTranslatorOf {
+// Turns each log line into exactly one bulletin line in the configured colours; the writer writes
+// it item by item, or in bulk where it is set to.
+class LineTranslator {
  public:
-  LineTranslatorOf(const config::BulletinConfig& config, BulletinWriter& writer);
+  LineTranslator(const config::BulletinConfig& config, BulletinWriter& writer);
 
   void translateLine(std::string_view line);
 
@@ -81,9 +80,5 @@ class LineTranslatorOf {
   RowItem exported_;
   RowItem dupes_;
 };
-
-using LineTranslator = LineTranslatorOf<Writes::ItemByItem>;
-// For a writer set to write in bulk.
-using BulkLineTranslator = LineTranslatorOf<Writes::InBulk>;
 
 }  // namespace parmoden::bulletin

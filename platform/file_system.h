@@ -9,10 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/direct_write.h"
 #include "platform/os_result.h"
 
 namespace parmoden::platform {
+
+using Handle = int;
 
 // How a handle is read: a disk file by seek and read, a pipe by read alone, a character device
 // one byte at a time. A block device is a whole disk, never a log or a bulletin.
@@ -87,9 +88,6 @@ class FileSystem : public FileReader {
   // cannot copy between the two files, across file systems or at all, refuses.
   virtual OsResult<std::size_t> copyRange(Handle from, std::uint64_t offset, Handle to,
                                           std::size_t count) = 0;
-  // The same write as the system's own call, where this file system's writes are that call, for
-  // the writer's path of every item; none where they are not.
-  virtual DirectWrite directWrite() { return {}; }
 
   // Holds the file for this run alone until it is closed, waiting within the run's bound for a
   // program that holds it now; a file system that keeps no locks lets every run through.

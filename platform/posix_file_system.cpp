@@ -158,10 +158,6 @@ OsResult<std::size_t> PosixFileSystem::copyRange(Handle from, std::uint64_t offs
   return refusalOfErrno<std::size_t>(errno, Transfer::Output, SystemCall::CopyFileRange);
 }
 
-DirectWrite PosixFileSystem::directWrite() {
-  return {&::write, &writeRefused};
-}
-
 OsResult<Done> PosixFileSystem::close(Handle handle) {
   if (terminal_) terminal_->endRawMode(handle);
   // On Linux the descriptor is released even when close reports EINTR, so it is not retried.

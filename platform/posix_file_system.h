@@ -39,7 +39,6 @@ class PosixFileSystem final : public FileSystem {
   OsResult<std::size_t> write(Handle handle, const char* bytes, std::size_t count) override;
   OsResult<std::size_t> copyRange(Handle from, std::uint64_t offset, Handle to,
                                   std::size_t count) override;
-  DirectWrite directWrite() override;
   OsResult<Done> close(Handle handle) override;
   OsResult<Done> truncate(Handle handle, std::uint64_t size) override;
   OsResult<Done> sync(Handle handle) override;

@@ -69,13 +69,7 @@ std::string_view RunSteps::readLogLine() {
 }
 
 void RunSteps::translateLog(const config::BulletinConfig& config) {
-  if (options_.exactlyOnce) return translateLogWith<bulletin::BulkLineTranslator>(config);
-  translateLogWith<bulletin::LineTranslator>(config);
-}
-
-template <typename Translator>
-void RunSteps::translateLogWith(const config::BulletinConfig& config) {
-  Translator translator(config, bulletin_);
+  bulletin::LineTranslator translator(config, bulletin_);
   logStart_ = log_.bytesTaken();
   // The one end test that lets the first line be read also decides the journal: a line that
   // reaches the log after it is read under the journal too.

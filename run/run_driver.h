@@ -79,8 +79,6 @@ class RunSteps {
   // its own: the log is read in blocks of this size and the lines written in bulk.
   static constexpr std::size_t kBulkBlockSize = 128 << 10;
   void moveBytesInBulk();
-  template <typename Translator>
-  void translateLogWith(const config::BulletinConfig& config);
 
   io::OpenFileList openFiles_;
   log::LogReader log_;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "bulletin/line_buffer.h"
 #include "failure/run_error.h"
 #include "memory_file_system.h"
 
@@ -33,10 +37,7 @@ TEST_P(Appending, WritesOverTheOldEndMarker) {
     BulletinWriter writer(files, openFiles);
     if (inBulk) writer.writeInBulk();
     writer.openAppend("b.bbs");
-    if (inBulk)
-      writer.writeText<Writes::InBulk>(GetParam().newText);
-    else
-      writer.writeText(GetParam().newText);
+    writer.writeText(GetParam().newText);
     writer.flush();
     writer.close();
     EXPECT_EQ(files.files["b.bbs"], GetParam().expected) << (inBulk ? "in bulk" : "item by item");
@@ -54,29 +55,59 @@ TEST(BulletinWriter, InBulkALineAppendedMeanwhileLandsBetweenWritesNotUnderOne) 
   BulletinWriter writer(files, openFiles);
   writer.writeInBulk();
   writer.openAppend("b.bbs");
-  writer.writeText<Writes::InBulk>("first line of the run");
-  writer.endLine<Writes::InBulk>();
+  writer.writeText("first line of the run");
+  writer.endLine();
   files.files["b.bbs"] += "echo\r\n";
-  writer.writeText<Writes::InBulk>("second");
-  writer.endLine<Writes::InBulk>();
+  writer.writeText("second");
+  writer.endLine();
   writer.flush();
   writer.close();
   EXPECT_EQ(files.files["b.bbs"], "Old news\r\nfirsecho\r\nt line of the run\r\nsecond\r\n");
   EXPECT_EQ(files.callsOf(testing::CallKind::Write), 2u);
 }
 
+// A writer set to write in bulk, as under --exactly-once, appending to a new b.bbs.
+struct WriterInBulk {
+  WriterInBulk() {
+    writer.writeInBulk();
+    writer.openAppend("b.bbs");
+  }
+  MemoryFileSystem files;
+  io::OpenFileList openFiles{files};
+  BulletinWriter writer{files, openFiles};
+};
+
+// In bulk a write ends at the first line end at or past the write size, so the run holds little
+// more than that much whatever the log's size; the rest goes out at the flush.
+TEST(BulletinWriter, InBulkEachWriteEndsAtTheFirstLineEndPastTheWriteSize) {
+  WriterInBulk bulk;
+  auto& [files, openFiles, writer] = bulk;
+  const std::string text(1000, 'x');
+  constexpr std::size_t kLine = 1002;
+  const std::size_t lines = 2 * LineBuffer::kWriteSize / kLine + 10;
+  for (std::size_t line = 0; line < lines; ++line) {
+    writer.writeText(text);
+    writer.endLine();
+  }
+  writer.flush();
+  writer.close();
+  std::vector<std::size_t> writes;
+  for (const testing::Call& call : files.calls)
+    if (call.kind == testing::CallKind::Write) writes.push_back(call.bytes.size());
+  const std::size_t full = (LineBuffer::kWriteSize + kLine - 1) / kLine * kLine;
+  EXPECT_EQ(writes, (std::vector<std::size_t>{full, full, lines * kLine - 2 * full}));
+  EXPECT_EQ(files.files["b.bbs"].size(), lines * kLine);
+}
+
 // Many items in one write that the disk cuts short: the failure is the item whose byte it could
 // not write.
 TEST(BulletinWriter, InBulkAShortWriteIsReportedAtTheItemOfItsFirstUnwrittenByte) {
-  MemoryFileSystem files;
-  io::OpenFileList openFiles(files);
-  BulletinWriter writer(files, openFiles);
-  writer.writeInBulk();
-  writer.openAppend("b.bbs");
-  writer.writeText<Writes::InBulk>("abc", 11);
-  writer.padToColumn<Writes::InBulk>(8, 12);
-  writer.writeText<Writes::InBulk>("defgh", 13);
-  writer.endLine<Writes::InBulk>(14);
+  WriterInBulk bulk;
+  auto& [files, openFiles, writer] = bulk;
+  writer.writeText("abc", 11);
+  writer.padToColumn(8, 12);
+  writer.writeText("defgh", 13);
+  writer.endLine(14);
   files.injected =
       MemoryFileSystem::InjectedFault{files.callCount + 1, MemoryFileSystem::Fault::WriteShort, 0};
   try {

@@ -490,63 +490,6 @@ TEST(PosixFileSystem, FullDiskIsAShortWrite) {
   EXPECT_TRUE(files.close(full.value).ok());
 }
 
-// The writer's path of every item takes the direct write; a run must end as with the write itself.
-struct DirectWriteCase {
-  const char* name;
-  const char* path;  // opened for update, or for reading where it may not be written
-  bool forReading;
-  bool closedFirst;
-};
-
-void PrintTo(const DirectWriteCase& row, std::ostream* out) {
-  *out << row.name;
-}
-
-class DirectWriteOf : public ::testing::TestWithParam<DirectWriteCase> {};
-
-TEST_P(DirectWriteOf, EndsAsTheWriteItselfEnds) {
-  const DirectWriteCase& row = GetParam();
-  TemporaryDirectory dir;
-  std::string path = row.path[0] == '/' ? row.path : (dir / row.path).string();
-  if (row.path[0] != '/') writeFile(path, "");
-  PosixFileSystem files;
-  DirectWrite direct = files.directWrite();
-  ASSERT_TRUE(direct);
-
-  std::vector<OsResult<std::size_t>> outcomes;
-  for (int turn = 0; turn < 2; ++turn) {
-    auto opened = row.forReading ? files.openForReading(path) : files.openForUpdate(path);
-    ASSERT_FALSE(opened.failed);
-    if (row.closedFirst) {
-      ASSERT_TRUE(files.close(opened.value).ok());
-    }
-    outcomes.push_back(turn == 0 ? files.write(opened.value, "abc", 3)
-                                 : direct(opened.value, "abc", 3));
-    if (!row.closedFirst) {
-      EXPECT_TRUE(files.close(opened.value).ok());
-    }
-  }
-  const OsResult<std::size_t>& byWrite = outcomes[0];
-  const OsResult<std::size_t>& byDirect = outcomes[1];
-  EXPECT_EQ(byDirect.failed, byWrite.failed);
-  EXPECT_EQ(byDirect.value, byWrite.value);
-  EXPECT_EQ(byDirect.osError, byWrite.osError);
-  EXPECT_EQ(byDirect.deviceError, byWrite.deviceError);
-  EXPECT_EQ(byDirect.cause.call, byWrite.cause.call);
-  EXPECT_EQ(byDirect.cause.systemError, byWrite.cause.systemError);
-  if (row.path[0] != '/' && !row.forReading && !row.closedFirst) {
-    EXPECT_EQ(byDirect.value, 3u);
-    EXPECT_EQ(readFile(path), "abc");  // each write from the start of its own open
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Outcomes, DirectWriteOf,
-                         ::testing::Values(DirectWriteCase{"File", "b.bbs", false, false},
-                                           DirectWriteCase{"FullDisk", "/dev/full", false, false},
-                                           DirectWriteCase{"ReadOnlyHandle", "b.bbs", true, false},
-                                           DirectWriteCase{"ClosedHandle", "b.bbs", false, true}),
-                         [](const auto& test) { return std::string(test.param.name); });
-
 TEST(PosixFileSystem, TellsDevicesAndPipes) {
   TemporaryDirectory dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
