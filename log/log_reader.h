@@ -22,8 +22,7 @@ namespace parmoden::log {
 class LogReader {
  public:
   // The terminal is asked only of a log that is a character device.
-  LogReader(platform::FileReader& files, platform::Terminal& terminal,
-            io::OpenFileList& openFiles)
+  LogReader(platform::FileReader& files, platform::Terminal& terminal, io::OpenFileList& openFiles)
       : files_(files), terminal_(terminal), openFiles_(openFiles) {}
 
   // Before the open: a disk file or a pipe is read in blocks of this size (a multiple of 128)

@@ -17,9 +17,9 @@
 #include "once/exactly_once.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "run/run_options.h"
 #include "platform/terminal.h"
 #include "platform/termination_guard.h"
+#include "run/run_options.h"
 
 namespace parmoden::run {
 
