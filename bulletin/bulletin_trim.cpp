@@ -29,7 +29,7 @@ void writeDurably(platform::FileSystem& files, io::OpenFileList& openFiles,
 // A new file that a failure leaves is removed by the next trim.
 void replaceBulletin(platform::FileSystem& files, io::OpenFileList& openFiles,
                      platform::Handle bulletin, const std::string& file, const KeptParts& kept) {
-  const std::string newName = file + std::string(kNewBulletinSuffix);
+  const std::string newName = newBulletinNameOf(file);
   io::replaceByRename(files, newName, file, [&] {
     writeDurably(files, openFiles, bulletin, newName, kept);
     // A journal removed since this directory's last sync, after its put-back, could come back
@@ -59,7 +59,7 @@ MailRunsKept keepLastMailRuns(platform::FileSystem& files, io::OpenFileList& ope
   if (!failure::valueOrRaise(files.pathNamesFile(file, bulletin.file().identity))) {
     return {0, dropped == DroppedRuns::Counted ? std::optional<std::size_t>(0) : std::nullopt};
   }
-  io::removeLeftOver(files, file + std::string(kNewBulletinSuffix));
+  io::removeLeftOver(files, newBulletinNameOf(file));
   const KeptParts kept = findInBulletin(files, bulletin.handle(), runsKept, dropped);
   if (kept.dropsAny()) {
     refuseBulletinWithOtherLinks(bulletin);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "bulletin/bulletin_writer.h"
@@ -18,6 +19,11 @@ namespace parmoden::bulletin {
 // Beside the bulletin's file, the new bulletin while it is written; one that a kill left behind is
 // removed by the next trim and never read.
 inline constexpr std::string_view kNewBulletinSuffix = "-new";
+
+// The new bulletin's name beside the bulletin's file (the file past every link of its name).
+inline std::string newBulletinNameOf(const std::string& bulletinFile) {
+  return bulletinFile + std::string(kNewBulletinSuffix);
+}
 
 // How many mail runs the bulletin keeps, and how many it dropped, when those were counted.
 struct MailRunsKept {

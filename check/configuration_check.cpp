@@ -331,7 +331,7 @@ LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, platform::DryRunTe
     if (options.exactlyOnce) steps.resumeLog();
     later.journalName = once::journalNameOf(steps.bulletin());
     later.recordPath = dryRun.workingDirectory().value + "/" + once::kRecordName;
-    later.newBulletinName = steps.bulletin().name() + std::string(bulletin::kNewBulletinSuffix);
+    later.newBulletinName = bulletin::newBulletinNameOf(steps.bulletin().name());
     later.lines = attempt(report, dryRun, [&] { steps.translateLog(config); });
     later.linesAppended = steps.linesTranslated();
     if (options.exactlyOnce) later.record = attempt(report, dryRun, [&] { steps.finishRun(); });
@@ -340,8 +340,7 @@ LaterSteps takeLaterSteps(platform::DryRunFileSystem& dryRun, platform::DryRunTe
         later.runs = steps.keepLastRuns(*options.keepRuns, bulletin::DroppedRuns::Counted);
       });
       platform::OsResult<std::string> behind = dryRun.pathPastLinks(steps.bulletin().name());
-      if (behind.ok())
-        later.newBulletinName = behind.value + std::string(bulletin::kNewBulletinSuffix);
+      if (behind.ok()) later.newBulletinName = bulletin::newBulletinNameOf(behind.value);
     }
   } catch (const failure::RunError&) {
     // The opening steps went through a moment ago; what changed since is the next run's to meet.

@@ -55,7 +55,7 @@ constexpr bool fitsACodeAt(std::size_t place, char byte) {
 // four bits), the start of a code that they end too soon to tell (no bytes at all among them), or
 // text, where a byte of them breaks the code off.
 struct CodeReading {
-  enum class Kind { Colour, Unfinished, Text } kind;
+  enum class Kind { Colour, Unfinished, Text } kind = Kind::Text;
   unsigned char colour = 0;
 };
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "bulletin/bulletin_trim.h"
 #include "bulletin/bulletin_writer.h"
