@@ -19,10 +19,8 @@
 #include "bulletin_capture.h"
 #include "io/open_file_list.h"
 #include "memory_file_system.h"
-#include "memory_terminal.h"
 #include "once/exactly_once.h"
 #include "once/log_record.h"
-#include "recording_termination_guard.h"
 #include "run/run_driver.h"
 #include "run_fixture.h"
 
@@ -112,9 +110,7 @@ run::RunOptions optionsOf(bool exactlyOnce, std::optional<std::size_t> keepRuns 
 
 Outcome runOn(MemoryFileSystem& files, run::RunOptions options) {
   Outcome outcome;
-  MemoryTerminal terminal(files);
-  RecordingTerminationGuard termination;
-  outcome.exitStatus = run::runProgram(files, terminal, termination, outcome.console, options);
+  outcome.exitStatus = runInMemory(files, outcome.console, options);
   return outcome;
 }
 

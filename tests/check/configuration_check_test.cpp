@@ -14,6 +14,7 @@
 #include "memory_file_system.h"
 #include "memory_terminal.h"
 #include "recording_termination_guard.h"
+#include "run_fixture.h"
 
 namespace parmoden::check {
 namespace {
@@ -22,6 +23,7 @@ using platform::DeviceKind;
 using testing::MemoryFileSystem;
 using testing::MemoryTerminal;
 using testing::RecordingTerminationGuard;
+using testing::runInMemory;
 using Probed = platform::OsResult<DeviceKind>;
 
 // Answers an existing file's probe from a table, and every other probe from the files in memory.
@@ -457,9 +459,7 @@ TEST(ConfigurationCheck, TakesTheWholeRunWithTheEventScriptsOptionsAndChangesNot
 // The number of the call that writes the bulletin a few items after the journal is written.
 std::size_t callAfterTheJournal(MemoryFileSystem files) {
   testing::RecordingConsole console;
-  MemoryTerminal terminal(files);
-  RecordingTerminationGuard termination;
-  EXPECT_EQ(run::runProgram(files, terminal, termination, console, {.exactlyOnce = true}), 0);
+  EXPECT_EQ(runInMemory(files, console, {.exactlyOnce = true}), 0);
   bool journalWritten = false;
   for (std::size_t index = 0; index < files.calls.size(); ++index) {
     const testing::Call& call = files.calls[index];
@@ -483,16 +483,14 @@ TEST(ConfigurationCheck, PutsBackACutOffRunInMemoryBeforeTheTrimCountsTheRuns) {
   files.files["bulletin.bbs"] = "Quillex Started at 1\r\n";
   files.injected = {callAfterTheJournal(files), MemoryFileSystem::Fault::Kill, 0};
   testing::RecordingConsole console;
-  MemoryTerminal terminal(files);
-  RecordingTerminationGuard termination;
-  EXPECT_THROW(run::runProgram(files, terminal, termination, console, {.exactlyOnce = true}),
-               MemoryFileSystem::Killed);
+  EXPECT_THROW(runInMemory(files, console, {.exactlyOnce = true}), MemoryFileSystem::Killed);
   files.killed = false;
   files.injected.reset();
   ASSERT_TRUE(files.files.contains("bulletin.bbs-journal"));
   const std::map<std::string, std::string> before = files.files;
 
   ProbeStandIn probe(files);
+  MemoryTerminal terminal(files);
   CheckReport report =
       checkConfiguration(files, terminal, probe, {.exactlyOnce = true, .keepRuns = 1});
   ASSERT_TRUE(report.exactlyOnce && report.exactlyOnce->journal);

@@ -12,8 +12,6 @@
 #include "failure/run_error.h"
 #include "io/open_file_list.h"
 #include "memory_file_system.h"
-#include "memory_terminal.h"
-#include "recording_termination_guard.h"
 #include "run/run_driver.h"
 #include "run_fixture.h"
 
@@ -138,9 +136,7 @@ struct Outcome {
 
 Outcome runOn(MemoryFileSystem& files) {
   Outcome outcome;
-  MemoryTerminal terminal(files);
-  RecordingTerminationGuard termination;
-  outcome.exitStatus = run::runProgram(files, terminal, termination, outcome.console);
+  outcome.exitStatus = runInMemory(files, outcome.console);
   return outcome;
 }
 

@@ -17,12 +17,10 @@
 
 #include "bulletin/bulletin_trim.h"
 #include "memory_file_system.h"
-#include "memory_terminal.h"
 #include "once/bulletin_journal.h"
 #include "once/exactly_once.h"
 #include "once/log_record.h"
 #include "power_loss.h"
-#include "recording_termination_guard.h"
 #include "run/run_driver.h"
 #include "run_fixture.h"
 
@@ -61,9 +59,7 @@ const Configuration kOther{kOtherDirectory, {.exactlyOnce = true}};
 int runConfiguration(MemoryFileSystem& files, const Configuration& configuration) {
   files.currentDirectoryPath = configuration.directory;
   RecordingConsole console;
-  MemoryTerminal terminal(files);
-  RecordingTerminationGuard termination;
-  return run::runProgram(files, terminal, termination, console, configuration.options);
+  return runInMemory(files, console, configuration.options);
 }
 
 struct Scenario {

@@ -54,10 +54,7 @@ struct Outcome {
 
 Outcome runOn(MemoryFileSystem& files, bool exactlyOnce = true) {
   Outcome outcome;
-  MemoryTerminal terminal(files);
-  RecordingTerminationGuard termination;
-  outcome.exitStatus =
-      run::runProgram(files, terminal, termination, outcome.console, run::RunOptions{exactlyOnce});
+  outcome.exitStatus = runInMemory(files, outcome.console, run::RunOptions{exactlyOnce});
   return outcome;
 }
 
@@ -419,9 +416,7 @@ TEST(ExactlyOnce, ATrimOfAnotherConfigurationNeverTakesAKilledRunsHalfLines) {
     files.files["other.log"] = bLog;
     files.files.erase(once::kRecordName);
     RecordingConsole bConsole;
-    MemoryTerminal terminal(files);
-    RecordingTerminationGuard termination;
-    EXPECT_EQ(run::runProgram(files, terminal, termination, bConsole, c.b), c.bExitStatus);
+    EXPECT_EQ(runInMemory(files, bConsole, c.b), c.bExitStatus);
     EXPECT_EQ(bConsole.reports, c.bReports);
 
     files.files["PARMODEN.CFG"] = aConfig;

@@ -25,11 +25,9 @@
 
 #include "bulletin_capture.h"
 #include "memory_file_system.h"
-#include "memory_terminal.h"
 #include "once/bulletin_journal.h"
 #include "once/exactly_once.h"
 #include "once/log_record.h"
-#include "recording_termination_guard.h"
 #include "run/run_driver.h"
 #include "run_fixture.h"
 
@@ -263,9 +261,7 @@ class Board {
   int runConfiguration(MemoryFileSystem& files, const Configuration& configuration) {
     files.currentDirectoryPath = configuration.directory;
     RecordingConsole console;
-    MemoryTerminal terminal(files);
-    RecordingTerminationGuard termination;
-    return run::runProgram(files, terminal, termination, console, configuration.options);
+    return runInMemory(files, console, configuration.options);
   }
 
   // Runs the configuration, under --exactly-once perhaps killed or failing at a random call, and

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "memory_file_system.h"
-#include "memory_terminal.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_terminal.h"
 #include "recording_termination_guard.h"
@@ -28,9 +27,9 @@ namespace {
 
 using testing::configFileText;
 using testing::MemoryFileSystem;
-using testing::MemoryTerminal;
 using testing::RecordingConsole;
 using testing::RecordingTerminationGuard;
+using testing::runInMemory;
 
 struct RunOutcome {
   int exitStatus;
@@ -40,9 +39,7 @@ struct RunOutcome {
 
 RunOutcome runOn(MemoryFileSystem& files) {
   RecordingConsole console;
-  MemoryTerminal terminal(files);
-  RecordingTerminationGuard termination;
-  int status = runProgram(files, terminal, termination, console);
+  int status = runInMemory(files, console);
   return RunOutcome{status, console.reports, console.clears};
 }
 
@@ -281,10 +278,7 @@ TEST(RunDriver, VerboseTellsWhatAGoodRunTookAndHowMuchTheBulletinGrew) {
     if (c.oldBulletin) files.files["bulletin.bbs"] = *c.oldBulletin;
     const std::size_t oldSize = c.oldBulletin ? c.oldBulletin->size() : 0;
     RecordingConsole console;
-    MemoryTerminal terminal(files);
-    RecordingTerminationGuard termination;
-    ASSERT_EQ(runProgram(files, terminal, termination, console, RunOptions{.verbose = true}), 0)
-        << c.name;
+    ASSERT_EQ(runInMemory(files, console, RunOptions{.verbose = true}), 0) << c.name;
     const std::size_t growth = files.files["bulletin.bbs"].size() - oldSize;
     EXPECT_EQ(console.summaries, std::vector<std::string>{c.told + ", which grew by " +
                                                           std::to_string(growth) + " bytes"})
@@ -299,15 +293,13 @@ TEST(RunDriver, VerboseWithExactlyOnceTellsHowMuchOfTheLogWasSkipped) {
   files.files["toss.log"] = "*\r\n";
   const RunOptions options{.exactlyOnce = true, .verbose = true};
   RecordingConsole first;
-  MemoryTerminal terminal(files);
-  RecordingTerminationGuard termination;
-  ASSERT_EQ(runProgram(files, terminal, termination, first, options), 0);
+  ASSERT_EQ(runInMemory(files, first, options), 0);
   files.files["toss.log"] += "Netmail\r\n";
   const std::size_t sizeBefore = files.files["bulletin.bbs"].size();
   RecordingConsole second;
-  ASSERT_EQ(runProgram(files, terminal, termination, second, options), 0);
+  ASSERT_EQ(runInMemory(files, second, options), 0);
   RecordingConsole third;
-  ASSERT_EQ(runProgram(files, terminal, termination, third, options), 0);
+  ASSERT_EQ(runInMemory(files, third, options), 0);
 
   EXPECT_EQ(first.summaries.at(0),
             "parmoden: 1 line (3 bytes) from toss.log appended to bulletin.bbs, which grew by " +
@@ -338,9 +330,7 @@ TEST(RunDriver, OnlyAGoodRunWithVerboseTellsASummary) {
     files.files["PARMODEN.CFG"] = configFileText("toss.log", "bulletin.bbs");
     files.files["toss.log"] = c.log;
     RecordingConsole console;
-    MemoryTerminal terminal(files);
-    RecordingTerminationGuard termination;
-    runProgram(files, terminal, termination, console, c.options);
+    runInMemory(files, console, c.options);
     EXPECT_TRUE(console.summaries.empty()) << c.name;
   }
 }

@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "memory_file_system.h"
+#include "memory_terminal.h"
+#include "platform/console.h"
+#include "recording_termination_guard.h"
+#include "run/run_driver.h"
+#include "run/run_options.h"
 
 namespace parmoden::testing {
 
@@ -19,6 +24,15 @@ inline std::string configFileText(const std::string& logPath, const std::string&
   std::string text = logPath + "\r\n" + bulletinPath + "\r\n";
   for (const std::string& colour : colours) text += colour + "\r\n";
   return text;
+}
+
+// A whole run over the in-memory file system, with its terminal and a termination guard that only
+// keeps what a signal would put back.
+inline int runInMemory(MemoryFileSystem& files, platform::Console& console,
+                       run::RunOptions options = {}) {
+  MemoryTerminal terminal(files);
+  RecordingTerminationGuard termination;
+  return run::runProgram(files, terminal, termination, console, options);
 }
 
 }  // namespace parmoden::testing
